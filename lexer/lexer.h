@@ -1,0 +1,80 @@
+// lexer.h - lexical analysis of programs in a small statement language.
+//
+// The language has seven keywords, identifiers, numbers, double-quoted
+// strings, arithmetic, relational, logical and assignment operators,
+// parentheses, curly braces, colon, semicolon, comma and the comment marker
+// "//". A program is a sequence of lines and every line is analysed on its
+// own: tokenizeLine cuts a line into tokens, classifyTokens gives each token
+// its category, scanProgram does both for a whole program, and
+// printLexicalInfo prints the report of a scanned program on std::cout.
+//
+// Every operation clears its output containers before it fills them. Every
+// line the library writes ends with a line feed followed by a flush of
+// std::cout, so a caller may capture the output by swapping std::cout's
+// stream buffer.
+#ifndef LEXER_LEXER_H
+#define LEXER_LEXER_H
+
+#include <string>
+#include <vector>
+
+// The lexical categories, with fixed codes. The report prints each one by a
+// label that has the same text as its enumerator. The underlying type is
+// fixed so that any int is a valid value; values outside KEYWORD..COMMENT
+// print as "UNKNOWN".
+enum tokenCategory : int {
+  KEYWORD = 0,
+  ID_NAME = 1,
+  ASSIGNEMT_OP = 2,
+  NUMERICAL_OP = 3,
+  LOGICAL_OP = 4,
+  RELATIONAL_OP = 5,
+  NUMERICAL_LITERAL = 6,
+  STRING_LITERAL = 7,
+  COLON = 8,
+  SEMICOLON = 9,
+  COMMA = 10,
+  LEFT_PARENTHESIS = 11,
+  RIGHT_PARENTHESIS = 12,
+  LEFT_CURLYBRACE = 13,
+  RIGHT_CURLYBRACE = 14,
+  COMMENT = 15,
+  UNKNOWN = 16
+};
+
+// Replaces the contents of tokenVect with the tokens of one line, in order.
+// The line ends at its first NUL byte. Tokens are never empty; a token that
+// begins with a double quote is a string literal and may hold spaces, an
+// unterminated literal is closed at the end of the line. Writes nothing.
+void tokenizeLine(std::string line, std::vector<std::string>& tokenVect);
+
+// The same for a NUL-terminated character string, which is only read. The
+// line is read whole before tokenVect is touched, so it may point into one
+// of tokenVect's own strings.
+void tokenizeLine(const char* line, std::vector<std::string>& tokenVect);
+
+// Replaces the contents of categoryVect with the category of each token of
+// tokenVect, entry for entry. For every token that falls into no category it
+// writes a notice on std::cout (a line end, "[", the token, "]", a line end)
+// and records UNKNOWN.
+void classifyTokens(const std::vector<std::string>& tokenVect,
+                    std::vector<tokenCategory>& categoryVect);
+
+// Tokenizes and classifies every program line in order. Afterwards both
+// tables hold exactly one entry per line, at the line's index; what they held
+// before is gone. The only output is the notices of classifyTokens.
+void scanProgram(
+    const std::vector<std::string>& linesOfStatements,
+    std::vector<std::vector<std::string>>& vectOfTokenVects,
+    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
+
+// Prints the lexical report of the two tables on std::cout: for each line an
+// empty line, a heading with the line's index, and one line per token with
+// its index, its text and its category's label. When the tables differ in
+// their numbers of entries, or a line's token and category vectors differ in
+// length, it writes one message line instead and stops there.
+void printLexicalInfo(
+    const std::vector<std::vector<std::string>>& vectOfTokenVects,
+    const std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
+
+#endif  // LEXER_LEXER_H
