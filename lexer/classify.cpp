@@ -6,6 +6,7 @@
 // order matters only in that isKeyword comes before isIdentifier.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -101,40 +102,83 @@ bool isStringLiteral(const std::string& token) {
   return token.size() >= 2 && token.front() == '"' && token.back() == '"';
 }
 
+constexpr std::string_view kLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// The empty string passes isNumericalLiteral; its first byte reads as NUL.
+constexpr std::string_view kNumberStarts("0123456789.\0", 12);
+
+// A predicate, the category it gives, and every byte a token it accepts can
+// begin with.
 struct classificationRule {
   bool (*holds)(const std::string&);
   tokenCategory category;
+  std::string_view firstBytes;
 };
 
 // The order in which the predicates are tried.
 constexpr std::array<classificationRule, 16> kRules = {{
-    {isKeyword, KEYWORD},
-    {isAssignmentOp, ASSIGNEMT_OP},
-    {isColon, COLON},
-    {isComma, COMMA},
-    {isComment, COMMENT},
-    {isIdentifier, ID_NAME},
-    {isLeftParenthesis, LEFT_PARENTHESIS},
-    {isRightParenthesis, RIGHT_PARENTHESIS},
-    {isLeftCurlyBrace, LEFT_CURLYBRACE},
-    {isRightCurlyBrace, RIGHT_CURLYBRACE},
-    {isLogicalOp, LOGICAL_OP},
-    {isNumericalLiteral, NUMERICAL_LITERAL},
-    {isNumericalOp, NUMERICAL_OP},
-    {isRelationalOp, RELATIONAL_OP},
-    {isSemicolon, SEMICOLON},
-    {isStringLiteral, STRING_LITERAL},
+    {isKeyword, KEYWORD, "dreiwf"},
+    {isAssignmentOp, ASSIGNEMT_OP, "="},
+    {isColon, COLON, ":"},
+    {isComma, COMMA, ","},
+    {isComment, COMMENT, "/"},
+    {isIdentifier, ID_NAME, kLetters},
+    {isLeftParenthesis, LEFT_PARENTHESIS, "("},
+    {isRightParenthesis, RIGHT_PARENTHESIS, ")"},
+    {isLeftCurlyBrace, LEFT_CURLYBRACE, "{"},
+    {isRightCurlyBrace, RIGHT_CURLYBRACE, "}"},
+    {isLogicalOp, LOGICAL_OP, "&|!"},
+    {isNumericalLiteral, NUMERICAL_LITERAL, kNumberStarts},
+    {isNumericalOp, NUMERICAL_OP, "+-*/%"},
+    {isRelationalOp, RELATIONAL_OP, "><="},
+    {isSemicolon, SEMICOLON, ";"},
+    {isStringLiteral, STRING_LITERAL, "\""},
 }};
-static_assert(kRules.size() == UNKNOWN, "one rule for every category but UNKNOWN");
+static_assert(kRules.size() == UNKNOWN,
+              "one rule for every category but UNKNOWN");
 
-// Tries the rules in table order. The table is unrolled at compile time, so
-// every predicate is called directly and can be inlined.
+template <std::size_t N>
+constexpr bool allBeginWithin(const std::array<std::string_view, N>& literals,
+                              std::string_view firstBytes) {
+  for (const std::string_view literal : literals) {
+    if (firstBytes.find(literal.front()) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(allBeginWithin(kKeywords, kRules[0].firstBytes) &&
+                  allBeginWithin(kLogicalOps, kRules[10].firstBytes) &&
+                  allBeginWithin(kNumericalOps, kRules[12].firstBytes) &&
+                  allBeginWithin(kRelationalOps, kRules[13].firstBytes),
+              "every literal of a set begins with one of its rule's bytes");
+
+// For each first byte, the set of rules (bit i for rule i) that can hold for
+// a token beginning with it. A rule outside the set cannot hold, so trying
+// only the set, in table order, gives the same category as trying them all.
+constexpr std::array<std::uint16_t, 256> makeCandidates() {
+  std::array<std::uint16_t, 256> candidates{};
+  for (std::size_t i = 0; i < kRules.size(); ++i) {
+    for (const char c : kRules[i].firstBytes) {
+      candidates[static_cast<unsigned char>(c)] |=
+          static_cast<std::uint16_t>(1U << i);
+    }
+  }
+  return candidates;
+}
+constexpr std::array<std::uint16_t, 256> kCandidates = makeCandidates();
+
+// Tries the candidate rules in table order. The table is unrolled at compile
+// time, so every predicate is called directly and can be inlined.
 template <std::size_t... I>
 tokenCategory categoryOf(const std::string& token, std::index_sequence<I...>) {
+  // token[0] of an empty token is its terminating NUL.
+  const unsigned candidates = kCandidates[static_cast<unsigned char>(token[0])];
   tokenCategory category = UNKNOWN;
   static_cast<void>(
-      ((kRules[I].holds(token) ? (category = kRules[I].category, true)
-                               : false) ||
+      ((((candidates >> I) & 1U) != 0 && kRules[I].holds(token)
+            ? (category = kRules[I].category, true)
+            : false) ||
        ...));
   return category;
 }

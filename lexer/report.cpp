@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -32,20 +33,64 @@ std::string_view labelOf(tokenCategory category) {
 }
 
 constexpr std::string_view kHeadingSeparator = "***************************** ";
+constexpr std::size_t kMaxIndexDigits = 20;  // of a 64-bit std::size_t
 
-void appendIndex(std::string& text, std::size_t index) {
-  std::array<char, 24> digits;
-  const auto result =
-      std::to_chars(digits.data(), digits.data() + digits.size(), index);
-  text.append(digits.data(), result.ptr);
+// Copies text to out and returns the end of the copy.
+char* put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
-// Writes text, a line feed and a flush; the line is handed to the stream
-// whole.
-void writeLine(std::string& text) {
-  text += '\n';
-  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+char* putIndex(char* out, std::size_t index) {
+  return std::to_chars(out, out + kMaxIndexDigits, index).ptr;
+}
+
+// Report lines are built in one scratch string that only ever grows, so
+// that each is handed to the stream whole. Returns room for at least
+// `length` characters.
+char* room(std::string& scratch, std::size_t length) {
+  if (scratch.size() < length) scratch.resize(length);
+  return scratch.data();
+}
+
+// Hands scratch[0, end) to std::cout, then flushes; the text ends in the
+// line's line feed.
+void writeLine(const std::string& scratch, const char* end) {
+  std::cout.write(scratch.data(), end - scratch.data());
   std::cout.flush();
+}
+
+void writeHeadingLine(std::string& scratch, std::size_t i) {
+  constexpr std::string_view kTitle = "Lexical Info of Line ";
+  char* out = room(scratch, 2 * kHeadingSeparator.size() + kTitle.size() +
+                                kMaxIndexDigits + 1);
+  out = put(out, kHeadingSeparator);
+  out = put(out, kTitle);
+  out = putIndex(out, i);
+  out = put(out, kHeadingSeparator);
+  *out++ = '\n';
+  writeLine(scratch, out);
+}
+
+void writeTokenLine(std::string& scratch, std::size_t j,
+                    const std::string& token, std::string_view categoryInfo) {
+  char* out = room(scratch, 6 + kMaxIndexDigits + 2 + token.size() + 2 +
+                                categoryInfo.size() + 1);
+  out = put(out, "Token[");
+  out = putIndex(out, j);
+  out = put(out, "]:");
+  out = put(out, token);
+  out = put(out, "\t\t");
+  out = put(out, categoryInfo);
+  *out++ = '\n';
+  writeLine(scratch, out);
+}
+
+void writeMessageLine(std::string& scratch, std::string_view text) {
+  char* out = room(scratch, text.size() + 1);
+  out = put(out, text);
+  *out++ = '\n';
+  writeLine(scratch, out);
 }
 
 }  // namespace
@@ -53,38 +98,27 @@ void writeLine(std::string& text) {
 void printLexicalInfo(
     const std::vector<std::vector<std::string>>& vectOfTokenVects,
     const std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
-  std::string line;
+  std::string scratch;
   if (vectOfTokenVects.size() != vectOfCategoryVects.size()) {
-    line = "# of token vectors inconsistent with # of category vectors.";
-    writeLine(line);
+    writeMessageLine(
+        scratch, "# of token vectors inconsistent with # of category vectors.");
     return;
   }
   for (std::size_t i = 0; i < vectOfTokenVects.size(); ++i) {
     const std::vector<std::string>& tokenVect = vectOfTokenVects[i];
     const std::vector<tokenCategory>& categoryVect = vectOfCategoryVects[i];
     if (tokenVect.size() != categoryVect.size()) {
-      line = "Line ";
-      appendIndex(line, i);
-      line += ": # of tokens inconsistent with # of category labels.";
-      writeLine(line);
+      std::string message = "Line ";
+      char digits[kMaxIndexDigits];
+      message.append(digits, putIndex(digits, i));
+      message += ": # of tokens inconsistent with # of category labels.";
+      writeMessageLine(scratch, message);
       return;
     }
-    line.clear();
-    writeLine(line);
-    line = kHeadingSeparator;
-    line += "Lexical Info of Line ";
-    appendIndex(line, i);
-    line += kHeadingSeparator;
-    writeLine(line);
+    writeMessageLine(scratch, "");
+    writeHeadingLine(scratch, i);
     for (std::size_t j = 0; j < tokenVect.size(); ++j) {
-      const std::string_view categoryInfo = labelOf(categoryVect[j]);
-      line = "Token[";
-      appendIndex(line, j);
-      line += "]:";
-      line += tokenVect[j];
-      line += "\t\t";
-      line += categoryInfo;
-      writeLine(line);
+      writeTokenLine(scratch, j, tokenVect[j], labelOf(categoryVect[j]));
     }
   }
 }

@@ -130,20 +130,18 @@ char* spaceLine(const char* line, std::size_t length, char* out) {
 // Calls emit(begin, end) for each token of the spaced line [begin, end), in
 // order. A token that begins with a double quote runs through the next
 // double quote, or to the end of the spaced line; any other token runs up to
-// the next space.
+// the next space. Tokens are short, so a plain loop beats a library search.
 template <typename Emit>
 void forEachToken(const char* begin, const char* end, Emit emit) {
   const char* p = begin;
   while (p < end && *p == ' ') ++p;
   while (p < end) {
-    const char* stop = nullptr;
-    const auto rest = static_cast<std::size_t>(end - p - 1);
+    const char* stop = p + 1;
     if (*p == '"') {
-      const void* closing = std::memchr(p + 1, '"', rest);
-      stop = closing != nullptr ? static_cast<const char*>(closing) + 1 : end;
+      while (stop < end && *stop != '"') ++stop;
+      if (stop < end) ++stop;  // the closing quote belongs to the token
     } else {
-      const void* space = std::memchr(p + 1, ' ', rest);
-      stop = space != nullptr ? static_cast<const char*>(space) : end;
+      while (stop < end && *stop != ' ') ++stop;
     }
     emit(p, stop);
     p = stop;
