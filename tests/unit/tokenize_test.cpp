@@ -1,0 +1,260 @@
+// tokenize_test.cpp - tokenizeLine: how one line is cut into tokens.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "lexer/lexer.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Tokens = std::vector<std::string>;
+
+struct TokenizeCase {
+  const char* name;
+  std::string line;  // may hold NUL bytes
+  Tokens tokens;
+};
+
+void PrintTo(const TokenizeCase& c, std::ostream* os) {
+  *os << c.name << ": " << unit::escaped(c.line);
+}
+
+// Every expected vector below is worked out by hand from the spacing and
+// splitting rules. Names say what each row pins down.
+const TokenizeCase kTokenizeCases[] = {
+    // The built-in sample program.
+    {"SampleLine0", "X1=if(x  <=y) X1=X1-2;",
+     {"X1", "=", "if", "(", "x", "<=", "y", ")", "X1", "=", "X1", "-", "2",
+      ";"}},
+    {"SampleLine1", "if(a<=b) x==x",
+     {"if", "(", "a", "<=", "b", ")", "x", "==", "x"}},
+    {"SampleLine2", "while (X1== (X2-4) )X2 = X1 % a; //test",
+     {"while", "(", "X1", "==", "(", "X2", "-", "4", ")", ")", "X2", "=", "X1",
+      "%", "a", ";", "//", "test"}},
+
+    // Empty and blank lines, white space of every kind.
+    {"EmptyLine", "", {}},
+    {"SpacesAndTabsOnly", "  \t \t ", {}},
+    {"EveryWhiteSpaceKindOnly", " \t\n\v\f\r", {}},
+    {"EveryWhiteSpaceKindSeparates", "a\tb\nc\vd\fe\rf",
+     {"a", "b", "c", "d", "e", "f"}},
+    {"LeadingBlanks", "  lead", {"lead"}},
+    {"TrailingBlanks", "trail  ", {"trail"}},
+    {"LeadingTabTrailingCarriageReturn", "\tx=1;\r", {"x", "=", "1", ";"}},
+    {"BlankRunBetweenWords", "a \t  \t b", {"a", "b"}},
+
+    // Letters, digits and points run together.
+    {"DecimalNumber", "3.14", {"3.14"}},
+    {"PointBetweenLetters", "a.b", {"a.b"}},
+    {"LonePoint", ".", {"."}},
+    {"LetterPointDigit", "x.3", {"x.3"}},
+    {"TwoPoints", "1..2", {"1..2"}},
+    {"NumbersAroundOperator", "1.5+.5", {"1.5", "+", ".5"}},
+    {"SignIsItsOwnToken", "x=-1", {"x", "=", "-", "1"}},
+
+    // Characters that always end a token.
+    {"AlwaysEndingCharacters", "a,b:c;d+e-f*g%h!i(j)k{l}m",
+     {"a", ",", "b", ":", "c", ";", "d", "+", "e", "-", "f", "*", "g", "%",
+      "h", "!", "i", "(", "j", ")", "k", "{", "l", "}", "m"}},
+    {"DoubledAlwaysEnding", "((;;))", {"(", "(", ";", ";", ")", ")"}},
+    {"PlusPlus", "++", {"+", "+"}},
+    {"MinusMinus", "--", {"-", "-"}},
+    {"BangEqualSplits", "x!=y", {"x", "!", "=", "y"}},
+    {"BangEqualAlone", "!=", {"!", "="}},
+
+    // Pairs that stay together and runs that stay whole.
+    {"EqualEqual", "x==y", {"x", "==", "y"}},
+    {"GreaterEqualLessEqual", ">=<=", {">=", "<="}},
+    {"AndAnd", "a&&b", {"a", "&&", "b"}},
+    {"SingleAnd", "a&b", {"a", "&", "b"}},
+    {"OrOr", "a||b", {"a", "||", "b"}},
+    {"SingleOr", "a|b", {"a", "|", "b"}},
+    {"TripleEqual", "===", {"==="}},
+    {"QuadrupleEqual", "====", {"===="}},
+    {"TripleAnd", "&&&", {"&&&"}},
+    {"TripleOr", "|||", {"|||"}},
+    {"TripleSlash", "///", {"///"}},
+    {"LessGreaterSplits", "<>", {"<", ">"}},
+    {"EqualLessSplits", "=<", {"=", "<"}},
+    {"EqualGreaterSplits", "=>", {"=", ">"}},
+    {"GreaterGreaterSplits", ">>", {">", ">"}},
+    {"LessLessSplits", "<<", {"<", "<"}},
+    {"SlashesApart", "/ /", {"/", "/"}},
+    {"CommentMarkerThenText", "//comment", {"//", "comment"}},
+    {"CommentAfterStatement", "a=1;//c", {"a", "=", "1", ";", "//", "c"}},
+
+    // Characters of no class never end a token and join the next one.
+    {"UnderscoreJoinsFollowing", "_x", {"_x"}},
+    {"UnderscoreInsideWord", "a_b", {"a", "_b"}},
+    {"SquareBrackets", "a[1]", {"a", "[1", "]"}},
+    {"NumberSign", "#define x", {"#define", "x"}},
+    {"ControlCharacterJoins", "a\x01"
+                              "b",
+     {"a", "\x01"
+           "b"}},
+    {"NoClassCharBeforeOperator", "_=", {"_="}},
+
+    // String literals.
+    {"LiteralThenWord", "\"a b\"c", {"\"a b\"", "c"}},
+    {"WordThenLiteral", "abc\"def\"", {"abc", "\"def\""}},
+    {"AdjacentLiterals", "\"a\"\"b\"", {"\"a\"", "\"b\""}},
+    {"LiteralsApart", "\"a\"  \"b\"", {"\"a\"", "\"b\""}},
+    {"UnterminatedLiteral", "\"unterminated", {"\"unterminated\""}},
+    {"LoneQuote", "\"", {"\"\""}},
+    {"QuoteAfterWordAtLineEnd", "ab\"", {"ab", "\"\""}},
+    {"TabInsideLiteral", "\"a\tb\"", {"\"a b\""}},
+    {"SpaceRunInsideLiteral", "\"a  b\"", {"\"a  b\""}},
+    {"WhiteSpaceKindsInsideLiteral", "\"a\r\v\fb\"", {"\"a   b\""}},
+    {"UnterminatedEndsInTab", "x \"a\t", {"x", "\"a \""}},
+    {"OperatorsInsideLiteral", "x=\"a==b, c\";",
+     {"x", "=", "\"a==b, c\"", ";"}},
+    {"LiteralAfterNoClassChar", "_\"a \"b", {"_\"a", "\"b "}},
+    {"QuoteInsideTokenDoesNotGroup", "a_\"b c\"", {"a", "_\"b", "c\""}},
+
+    // NUL ends the line.
+    {"NulInsideLine", "ab\0cd"s, {"ab"}},
+    {"NulFirst", "\0abc"s, {}},
+    {"NulInsideLiteral", "\"a\0b\""s, {"\"a\""}},
+
+    // Bytes of 0x80 and above belong to no class.
+    {"HighByteAfterLetter", "a\xE9", {"a", "\xE9"}},
+    {"HighByteBeforeLetter", "\xE9"
+                             "a",
+     {"\xE9"
+      "a"}},
+    {"Byte80Alone", "\x80", {"\x80"}},
+    {"Byte80BetweenLetters", "x\x80"
+                             "y",
+     {"x", "\x80"
+           "y"}},
+    {"HighByteBeforeOperator", "\xE9=", {"\xE9="}},
+    {"HighBytesInsideLiteral", "\"\xE9\t\x80\"", {"\"\xE9 \x80\""}},
+};
+
+class TokenizeLineTable
+    : public unit::CapturedOutputTest,
+      public ::testing::WithParamInterface<TokenizeCase> {};
+
+TEST_P(TokenizeLineTable, StringForm) {
+  const TokenizeCase& c = GetParam();
+  Tokens tokenVect = {"stale", "tokens", "\"from before\""};
+  tokenizeLine(c.line, tokenVect);
+  EXPECT_EQ(tokenVect, c.tokens) << "line " << unit::escaped(c.line);
+  EXPECT_EQ(out.text(), "");
+}
+
+TEST_P(TokenizeLineTable, CharacterStringForm) {
+  const TokenizeCase& c = GetParam();
+  Tokens tokenVect = {"stale", "tokens", "\"from before\""};
+  tokenizeLine(c.line.c_str(), tokenVect);
+  EXPECT_EQ(tokenVect, c.tokens) << "line " << unit::escaped(c.line);
+  EXPECT_EQ(out.text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TokenizeLineTable, ::testing::ValuesIn(kTokenizeCases),
+    [](const ::testing::TestParamInfo<TokenizeCase>& row) {
+      return std::string(row.param.name);
+    });
+
+// The output vector is emptied even when the line yields nothing, and
+// replaced (not appended to) when it yields tokens.
+TEST(TokenizeLine, ReplacesWhateverTheVectorHeld) {
+  Tokens tokenVect = {"a", "b", "c"};
+  tokenizeLine(std::string(), tokenVect);
+  EXPECT_TRUE(tokenVect.empty());
+
+  tokenVect = {"a", "b", "c"};
+  tokenizeLine("   ", tokenVect);
+  EXPECT_TRUE(tokenVect.empty());
+
+  tokenVect = {"a", "b", "c"};
+  tokenizeLine("x", tokenVect);
+  EXPECT_EQ(tokenVect, Tokens{"x"});
+}
+
+// Nothing carries over between calls: the same line gives the same tokens
+// whatever was tokenized before it.
+TEST(TokenizeLine, NoStateBetweenCalls) {
+  Tokens first;
+  Tokens second;
+  tokenizeLine("\"open literal", first);
+  tokenizeLine("a=b", second);
+  EXPECT_EQ(second, (Tokens{"a", "=", "b"}));
+  tokenizeLine("x", first);
+  EXPECT_EQ(first, Tokens{"x"});
+}
+
+// Lines whose spaced form is far longer than any small fixed buffer.
+TEST(TokenizeLine, LongLineOfManyTokens) {
+  std::string line;
+  Tokens expected;
+  for (int k = 0; k < 700; ++k) {
+    line += "ab;";
+    expected.emplace_back("ab");
+    expected.emplace_back(";");
+  }
+  Tokens tokenVect;
+  tokenizeLine(line, tokenVect);
+  EXPECT_EQ(tokenVect, expected);
+  tokenizeLine(line.c_str(), tokenVect);
+  EXPECT_EQ(tokenVect, expected);
+}
+
+TEST(TokenizeLine, LongSingleTokenAndLongLiteral) {
+  const std::string word(5000, 'x');
+  Tokens tokenVect;
+  tokenizeLine(word + "=1", tokenVect);
+  EXPECT_EQ(tokenVect, (Tokens{word, "=", "1"}));
+
+  const std::string body(3000, ' ');
+  tokenizeLine("\"" + body, tokenVect);  // unterminated, all blanks
+  EXPECT_EQ(tokenVect, Tokens{"\"" + body + "\""});
+}
+
+// The character-string form may be handed a pointer into one of the
+// output vector's own strings: it must read the whole line before it
+// empties the vector. The strings are long enough to live on the heap, so
+// a use after free shows under AddressSanitizer.
+TEST(TokenizeLine, CharacterFormReadsLineBeforeTouchingOutput) {
+  Tokens tokenVect = {"first token of some length",
+                      "while (counter<=limit) counter=counter+1;"};
+  tokenizeLine(tokenVect[1].c_str(), tokenVect);
+  EXPECT_EQ(tokenVect,
+            (Tokens{"while", "(", "counter", "<=", "limit", ")", "counter",
+                    "=", "counter", "+", "1", ";"}));
+}
+
+TEST(TokenizeLine, CharacterFormWithPointerIntoMiddleOfOwnString) {
+  Tokens tokenVect = {"while (counter<=limit) counter=counter+1;"};
+  tokenizeLine(tokenVect[0].c_str() + 6, tokenVect);
+  EXPECT_EQ(tokenVect, (Tokens{"(", "counter", "<=", "limit", ")", "counter",
+                               "=", "counter", "+", "1", ";"}));
+}
+
+TEST(TokenizeLine, CharacterFormWithLongLineFromOwnVector) {
+  std::string line;
+  Tokens expected;
+  for (int k = 0; k < 600; ++k) {
+    line += "x1 \"s t\"";
+    expected.emplace_back("x1");
+    expected.emplace_back("\"s t\"");
+  }
+  Tokens tokenVect = {"short", line, "tail"};
+  tokenizeLine(tokenVect[1].c_str(), tokenVect);
+  EXPECT_EQ(tokenVect, expected);
+}
+
+TEST(TokenizeLine, StringFormWithOwnElementAsLine) {
+  Tokens tokenVect = {"if(a<=b) x==x", "unused"};
+  tokenizeLine(tokenVect[0], tokenVect);
+  EXPECT_EQ(tokenVect,
+            (Tokens{"if", "(", "a", "<=", "b", ")", "x", "==", "x"}));
+}
+
+}  // namespace
