@@ -1,0 +1,290 @@
+// bench_lexer.cpp - throughput of the lexer library on a generated program.
+//
+// Every benchmark reports bytes/s (program bytes, line ends included) and
+// tokens/s. The program is 20 MB unless the flag --program_bytes=N or the
+// environment variable LEXER_BENCH_BYTES says otherwise; a smoke run uses a
+// small one. std::cout writes into a discarding buffer while a benchmark
+// runs, so the notices of unrecognised tokens and the report cost their
+// formatting but no I/O.
+//
+// After the runs a summary gives the ratio of scanProgram's throughput to
+// the flex scanner's from the same run, and scanProgram's time per byte for
+// a series of program sizes.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/discarding_buffer.h"
+#include "bench/generate_program.h"
+#include "lexer/lexer.h"
+#ifdef LEXER_BENCH_HAVE_FLEX
+#include "bench/flex_scanner.h"
+#endif
+
+namespace {
+
+constexpr std::uint64_t kSeed = 1;
+constexpr std::size_t kDefaultProgramBytes = 20'000'000;
+
+struct program {
+  std::string text;
+  std::vector<std::string> lines;
+  std::vector<std::vector<std::string>> tokenTable;
+  std::vector<std::vector<tokenCategory>> categoryTable;
+  std::size_t tokens = 0;
+  std::size_t unrecognised = 0;
+};
+
+std::size_t gProgramBytes = kDefaultProgramBytes;
+
+// Programs are generated and scanned once per size and kept for all runs.
+const program& programOfSize(std::size_t bytes) {
+  static std::map<std::size_t, std::unique_ptr<program>> programs;
+  std::unique_ptr<program>& entry = programs[bytes];
+  if (!entry) {
+    entry = std::make_unique<program>();
+    entry->text = generateProgram(bytes, kSeed);
+    entry->lines = programLines(entry->text);
+    const discardedCout quiet;
+    scanProgram(entry->lines, entry->tokenTable, entry->categoryTable);
+    for (const std::vector<tokenCategory>& categories : entry->categoryTable) {
+      entry->tokens += categories.size();
+      for (const tokenCategory category : categories) {
+        if (category == UNKNOWN) ++entry->unrecognised;
+      }
+    }
+  }
+  return *entry;
+}
+
+const program& mainProgram() { return programOfSize(gProgramBytes); }
+
+void setThroughput(benchmark::State& state, const program& p) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(p.text.size()));
+  state.counters["tokens/s"] = benchmark::Counter(
+      static_cast<double>(p.tokens),
+      benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_TokenizeLine(benchmark::State& state) {
+  const program& p = mainProgram();
+  std::vector<std::string> tokenVect;
+  for (auto _ : state) {
+    for (const std::string& line : p.lines) {
+      tokenizeLine(line, tokenVect);
+      benchmark::DoNotOptimize(tokenVect.data());
+    }
+  }
+  setThroughput(state, p);
+}
+
+void BM_ClassifyTokens(benchmark::State& state) {
+  const program& p = mainProgram();
+  std::vector<tokenCategory> categoryVect;
+  const discardedCout quiet;
+  for (auto _ : state) {
+    for (const std::vector<std::string>& tokenVect : p.tokenTable) {
+      classifyTokens(tokenVect, categoryVect);
+      benchmark::DoNotOptimize(categoryVect.data());
+    }
+  }
+  setThroughput(state, p);
+  state.counters["unrecognised"] = static_cast<double>(p.unrecognised);
+}
+
+void BM_ScanProgram(benchmark::State& state) {
+  const program& p = mainProgram();
+  std::vector<std::vector<std::string>> tokenTable;
+  std::vector<std::vector<tokenCategory>> categoryTable;
+  const discardedCout quiet;
+  for (auto _ : state) {
+    scanProgram(p.lines, tokenTable, categoryTable);
+    benchmark::DoNotOptimize(tokenTable.data());
+    benchmark::DoNotOptimize(categoryTable.data());
+  }
+  setThroughput(state, p);
+}
+
+void BM_PrintLexicalInfo(benchmark::State& state) {
+  const program& p = mainProgram();
+  std::size_t reportBytes = 0;
+  {
+    const discardedCout quiet;
+    for (auto _ : state) printLexicalInfo(p.tokenTable, p.categoryTable);
+    reportBytes = quiet.bytesWritten();
+  }
+  setThroughput(state, p);
+  state.counters["report_bytes/s"] = benchmark::Counter(
+      static_cast<double>(reportBytes), benchmark::Counter::kIsRate);
+}
+
+#ifdef LEXER_BENCH_HAVE_FLEX
+void BM_FlexScanProgram(benchmark::State& state) {
+  const program& p = mainProgram();
+  std::vector<std::vector<std::string>> tokenTable;
+  std::vector<std::vector<tokenCategory>> categoryTable;
+  const discardedCout quiet;
+  for (auto _ : state) {
+    flexScanProgram(p.lines, tokenTable, categoryTable);
+    benchmark::DoNotOptimize(tokenTable.data());
+    benchmark::DoNotOptimize(categoryTable.data());
+  }
+  std::size_t tokens = 0;
+  for (const std::vector<tokenCategory>& categories : categoryTable) {
+    tokens += categories.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(p.text.size()));
+  state.counters["tokens/s"] = benchmark::Counter(
+      static_cast<double>(tokens),
+      benchmark::Counter::kIsIterationInvariantRate);
+  // The flex rules differ from the library's in corner cases; this shows
+  // how far apart the two token counts are on this program.
+  state.counters["tokens_vs_ours"] =
+      static_cast<double>(tokens) / static_cast<double>(p.tokens);
+}
+#endif
+
+// scanProgram on a program of state.range(0) bytes, for the time per byte.
+void BM_ScanProgramBySize(benchmark::State& state) {
+  const program& p = programOfSize(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::vector<std::string>> tokenTable;
+  std::vector<std::vector<tokenCategory>> categoryTable;
+  const discardedCout quiet;
+  for (auto _ : state) {
+    scanProgram(p.lines, tokenTable, categoryTable);
+    benchmark::DoNotOptimize(tokenTable.data());
+  }
+  setThroughput(state, p);
+}
+
+// Shows the runs as the console reporter does and keeps what the summary
+// needs: the best throughput of each benchmark and the time per byte of
+// each size of the series.
+class summaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      const auto rate = run.counters.find("bytes_per_second");
+      if (rate == run.counters.end()) continue;
+      double& best = bestBytesPerSecond_[name];
+      if (rate->second.value > best) best = rate->second.value;
+      if (name == "BM_ScanProgramBySize") {
+        const double seconds = run.real_accumulated_time /
+                               static_cast<double>(run.iterations);
+        const double bytes = std::strtod(run.run_name.args.c_str(), nullptr);
+        double& nsPerByte = nsPerByte_[static_cast<std::size_t>(bytes)];
+        const double measured = seconds * 1e9 / bytes;
+        if (nsPerByte == 0.0 || measured < nsPerByte) nsPerByte = measured;
+      }
+    }
+  }
+
+  void printSummary() const {
+    std::ostream& out = GetOutputStream();
+    const program& p = mainProgram();
+    out << "\nProgram: " << p.text.size() << " bytes, " << p.lines.size()
+        << " lines, " << p.tokens << " tokens, " << p.unrecognised
+        << " unrecognised (1 in "
+        << (p.unrecognised == 0 ? 0 : p.tokens / p.unrecognised) << ")\n";
+    const auto ours = bestBytesPerSecond_.find("BM_ScanProgram");
+    const auto flex = bestBytesPerSecond_.find("BM_FlexScanProgram");
+    if (ours != bestBytesPerSecond_.end() &&
+        flex != bestBytesPerSecond_.end() && flex->second > 0.0) {
+      out << "scanProgram " << ours->second / 1e6 << " MB/s, flex scanner "
+          << flex->second / 1e6
+          << " MB/s: ratio ours/flex = " << ours->second / flex->second
+          << "\n";
+    } else if (ours != bestBytesPerSecond_.end()) {
+      out << "scanProgram " << ours->second / 1e6
+          << " MB/s; no flex scanner run to compare with\n";
+    }
+    if (!nsPerByte_.empty()) {
+      out << "scanProgram time per byte by program size:\n";
+      for (const auto& [bytes, ns] : nsPerByte_) {
+        out << "  " << bytes << " bytes: " << ns << " ns/byte\n";
+      }
+    }
+    out.flush();
+  }
+
+ private:
+  std::map<std::string, double> bestBytesPerSecond_;
+  std::map<std::size_t, double> nsPerByte_;
+};
+
+// Takes --program_bytes=N out of the arguments; LEXER_BENCH_BYTES is the
+// fallback. Returns false on a value that is not a number.
+bool takeProgramBytes(int& argc, char** argv) {
+  constexpr std::string_view kFlag = "--program_bytes=";
+  const char* value = std::getenv("LEXER_BENCH_BYTES");
+  int kept = 1;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg.substr(0, kFlag.size()) == kFlag) {
+      value = argv[k] + kFlag.size();
+    } else {
+      argv[kept++] = argv[k];
+    }
+  }
+  argc = kept;
+  if (value == nullptr || *value == '\0') return true;
+  char* end = nullptr;
+  const unsigned long long bytes = std::strtoull(value, &end, 10);
+  if (*end != '\0') return false;
+  gProgramBytes = static_cast<std::size_t>(bytes);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!takeProgramBytes(argc, argv)) {
+    std::cout << "bench_lexer: --program_bytes / LEXER_BENCH_BYTES must be a "
+                 "number of bytes\n";
+    return 2;
+  }
+  benchmark::RegisterBenchmark("BM_TokenizeLine", BM_TokenizeLine)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ClassifyTokens", BM_ClassifyTokens)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ScanProgram", BM_ScanProgram)
+      ->Unit(benchmark::kMillisecond);
+#ifdef LEXER_BENCH_HAVE_FLEX
+  benchmark::RegisterBenchmark("BM_FlexScanProgram", BM_FlexScanProgram)
+      ->Unit(benchmark::kMillisecond);
+#endif
+  benchmark::RegisterBenchmark("BM_PrintLexicalInfo", BM_PrintLexicalInfo)
+      ->Unit(benchmark::kMillisecond);
+  // The series doubles from a sixteenth of its largest size, which is
+  // 16 MB, or the program size when that is smaller.
+  const std::size_t largest =
+      gProgramBytes < (16u << 20) ? gProgramBytes : (16u << 20);
+  auto* series =
+      benchmark::RegisterBenchmark("BM_ScanProgramBySize", BM_ScanProgramBySize)
+          ->Unit(benchmark::kMillisecond);
+  for (std::size_t bytes = largest / 16; bytes <= largest && bytes > 0;
+       bytes *= 2) {
+    series->Arg(static_cast<std::int64_t>(bytes));
+  }
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  summaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printSummary();
+  benchmark::Shutdown();
+  return 0;
+}
