@@ -11,6 +11,7 @@
 // the flex scanner's from the same run, and scanProgram's time per byte for
 // a series of program sizes.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -172,6 +173,12 @@ void BM_ScanProgramBySize(benchmark::State& state) {
 // each size of the series.
 class summaryReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: this reporter replaces the one that the
+  // --benchmark_color flag would set up.
+  summaryReporter()
+      : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults
+                                                   : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

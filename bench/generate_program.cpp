@@ -77,7 +77,7 @@ constexpr std::array<std::string_view, 5> kRelationalOps = {"==", "<", ">",
 // Per mille of identifiers and numbers that are replaced by an unrecognised
 // token. They are somewhat under half of all tokens, so this gives about
 // one unrecognised token in a hundred.
-constexpr unsigned kUnrecognisedPerMille = 24;
+constexpr unsigned kUnrecognisedPerMille = 32;
 
 constexpr std::size_t kMaxDepth = 3;
 

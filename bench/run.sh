@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# run.sh - builds the benchmarks and measures the lexer library and the
+# whole lexer program.
+#
+#   bench/run.sh           full run: 20 MB library benchmarks with the flex
+#                          peer, the whole program against the output floor on
+#                          a 10 MB program, peak memory, the size series
+#   bench/run.sh --smoke   quick check on ~100 KB for CI: builds, runs every
+#                          benchmark once, checks that the floor writes the
+#                          same bytes as the program; fails on errors only,
+#                          never on slowness
+#
+# Environment: BUILD_DIR (default build-bench in the source tree), REPS
+# (timed repetitions, default 5), JOBS (build jobs, default 8).
+set -euo pipefail
+
+mode=full
+case "${1:-}" in
+  "") ;;
+  --smoke) mode=smoke ;;
+  *) echo "usage: bench/run.sh [--smoke]"; exit 2 ;;
+esac
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build-bench}"
+reps="${REPS:-5}"
+jobs="${JOBS:-8}"
+bin="$build/bin"
+data="$build/bench-data"
+
+echo "== build (Release) in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DLEXER_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >"$build.configure.log" 2>&1 ||
+  { cat "$build.configure.log"; exit 1; }
+cmake --build "$build" -j"$jobs" --target lexer_program bench_lexer \
+  generate_program output_floor needed_bytes
+mkdir -p "$data"
+
+echo "== machine"
+echo "date:  $(date -u '+%Y-%m-%d %H:%M:%S UTC')"
+echo "nproc: $(nproc)"
+echo "cpu:   $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+echo "load:  $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+
+# Wall time of one run of a shell command, in nanoseconds.
+wall_ns() {
+  local start end
+  start=$(date +%s%N)
+  bash -c "$1"
+  end=$(date +%s%N)
+  echo $((end - start))
+}
+
+# Runs a command $reps times; prints "best median" in nanoseconds.
+timed() {
+  local cmd="$1" times=() k
+  for ((k = 0; k < reps; k++)); do times+=("$(wall_ns "$cmd")"); done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1}
+    END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
+         printf "%d %d\n", t[1], m}'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
+ms() { awk -v a="$1" 'BEGIN {printf "%.1f ms", a / 1e6}'; }
+
+# Peak resident set of the program on an input, in bytes.
+peak_rss() {
+  local kb
+  kb=$(/usr/bin/time -f '%M' -o "$data/time.out" "$bin/lexer" <"$1" >/dev/null &&
+       tail -n 1 "$data/time.out")
+  echo $((kb * 1024))
+}
+
+needed() { "$bin/needed_bytes" <"$1" | sed 's/.*needed_bytes=//'; }
+
+# The program's report on an input, the floor's copy of it, and cmp of the
+# two.
+check_floor() {
+  local program="$1" report="$data/report.txt"
+  "$bin/lexer" <"$program" >"$report"
+  "$bin/output_floor" "$report" >"$data/floor.txt"
+  cmp "$report" "$data/floor.txt"
+  echo "floor output equals the program's: $(wc -c <"$report") bytes, $(wc -l <"$report") lines"
+}
+
+if [[ $mode == smoke ]]; then
+  echo "== smoke: ~100 KB"
+  "$bin/generate_program" 100000 --end >"$data/smoke.txt"
+  "$bin/generate_program" 100000 --end | cmp - "$data/smoke.txt"
+  check_floor "$data/smoke.txt"
+  "$bin/generate_program" 100000 --single-line --end >"$data/smoke-line.txt"
+  check_floor "$data/smoke-line.txt"
+  echo "needed bytes (100 KB program): $(needed "$data/smoke.txt"), peak RSS $(peak_rss "$data/smoke.txt")"
+  "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001
+  echo "smoke: OK"
+  exit 0
+fi
+
+echo
+echo "== library benchmarks (20 MB program)"
+"$bin/bench_lexer" --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=false | tee "$data/bench.txt"
+
+echo
+echo "== whole program against the output floor (10 MB program, $reps runs each)"
+program="$data/program-10MB.txt"
+"$bin/generate_program" 10000000 --end >"$program"
+check_floor "$program"
+report="$data/report.txt"
+read -r ours_null_best ours_null_med < <(timed "'$bin/lexer' <'$program' >/dev/null")
+read -r floor_null_best floor_null_med < <(timed "'$bin/output_floor' '$report' >/dev/null")
+read -r ours_pipe_best ours_pipe_med < <(timed "'$bin/lexer' <'$program' | cat >/dev/null")
+read -r floor_pipe_best floor_pipe_med < <(timed "'$bin/output_floor' '$report' | cat >/dev/null")
+printf '%-14s %14s %14s %14s %14s\n' "" "ours best" "floor best" "ours median" "floor median"
+printf '%-14s %14s %14s %14s %14s\n' "to /dev/null" "$(ms "$ours_null_best")" "$(ms "$floor_null_best")" "$(ms "$ours_null_med")" "$(ms "$floor_null_med")"
+printf '%-14s %14s %14s %14s %14s\n' "into a pipe" "$(ms "$ours_pipe_best")" "$(ms "$floor_pipe_best")" "$(ms "$ours_pipe_med")" "$(ms "$floor_pipe_med")"
+echo "ratio ours/floor to /dev/null: best $(ratio "$ours_null_best" "$floor_null_best"), median $(ratio "$ours_null_med" "$floor_null_med")   (target <= 1.15)"
+echo "ratio ours/floor into a pipe:  best $(ratio "$ours_pipe_best" "$floor_pipe_best"), median $(ratio "$ours_pipe_med" "$floor_pipe_med")   (target <= 1.15)"
+
+echo
+echo "== peak memory"
+line="$data/line-20MB.txt"
+"$bin/generate_program" 20000000 --single-line --end >"$line"
+for input in "$program" "$line"; do
+  echo "$(basename "$input"): $("$bin/needed_bytes" <"$input")"
+  rss=$(peak_rss "$input")
+  need=$(needed "$input")
+  echo "  peak RSS $rss bytes, needed $need bytes, ratio $(ratio "$rss" "$need")"
+done
+echo "  (targets: <= 1.1 on the 10 MB program, <= 1.5 on the 20 MB line)"
