@@ -119,6 +119,10 @@ const ClassifyCase kClassifyCases[] = {
     {"DoubleSemicolon", ";;", UNKNOWN, true},
     {"BracketedDigit", "[1", UNKNOWN, true},
 
+    // The tokenizer never makes an empty token, but the predicates still
+    // decide one: only the digit-and-point rule lets it through.
+    {"EmptyToken", "", NUMERICAL_LITERAL, false},
+
     // The notice holds the token unchanged, blanks included.
     {"UnquotedTokenWithBlank", "a b", UNKNOWN, true},
     {"UnclosedLiteralEndingInBlank", "\"b ", UNKNOWN, true},

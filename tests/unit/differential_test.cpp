@@ -20,7 +20,7 @@ namespace {
 // names, a few of no class, every kind of white space, high bytes and NUL.
 // Letters and digits are repeated so that identifiers, keywords and numbers
 // come up often.
-const std::string kAlphabet = std::string("aaxXZ19ifw.=/&|<>!\"_[#") +
+const std::string kAlphabet = std::string("aaxXZ19ifw.=/&|<>!\"_[#'~") +
                               " \t\r\v\f\n,:;+-*%(){}" + "\x80\xE9" +
                               std::string(1, '\0');
 

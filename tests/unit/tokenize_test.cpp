@@ -104,6 +104,8 @@ const TokenizeCase kTokenizeCases[] = {
     {"WordThenLiteral", "abc\"def\"", {"abc", "\"def\""}},
     {"AdjacentLiterals", "\"a\"\"b\"", {"\"a\"", "\"b\""}},
     {"LiteralsApart", "\"a\"  \"b\"", {"\"a\"", "\"b\""}},
+    {"LiteralWordLiteral", "\"a\"b\"c\"", {"\"a\"", "b", "\"c\""}},
+    {"UnterminatedLiteralAfterWord", "a\"b c", {"a", "\"b c\""}},
     {"UnterminatedLiteral", "\"unterminated", {"\"unterminated\""}},
     {"LoneQuote", "\"", {"\"\""}},
     {"QuoteAfterWordAtLineEnd", "ab\"", {"ab", "\"\""}},
