@@ -29,9 +29,10 @@ bin="$build/bin"
 data="$build/bench-data"
 
 echo "== build (Release) in $build"
+mkdir -p "$build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DLEXER_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >"$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 1; }
+  -DLEXER_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >"$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs" --target lexer_program bench_lexer \
   generate_program output_floor needed_bytes
 mkdir -p "$data"
@@ -58,7 +59,7 @@ timed() {
   for ((k = 0; k < reps; k++)); do times+=("$(wall_ns "$cmd")"); done
   printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1}
     END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
-         printf "%d %d\n", t[1], m}'
+         printf "%.0f %.0f\n", t[1], m}'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
