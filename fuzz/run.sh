@@ -14,7 +14,9 @@
 # with a message, without fuzzing, when clang or libFuzzer is not there.
 set -u
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+script=${BASH_SOURCE[0]}
+[[ $script == */* ]] || script=./$script
+here=$(cd "${script%/*}" && pwd)
 root=$(cd "$here/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 workers=${FUZZ_WORKERS:-1}
@@ -27,12 +29,12 @@ if ! [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]]; then
   exit 2
 fi
 
-probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "run.sh: SKIPPED - clang++ is not installed, so no fuzz target can be built"
   exit 0
 fi
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
 printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
   >"$probe/probe.cpp"
 if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
