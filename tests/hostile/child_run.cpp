@@ -3,11 +3,13 @@
 #include "tests/hostile/child_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,5 +133,84 @@ runResult runProgram(const std::string& input, outputTarget target) {
 }
 
 runResult runProgramWithoutInput() { return run(nullptr, outputTarget::file); }
+
+runResult runProgramThroughPipes(const std::string& input, std::size_t chunk) {
+  int toChild[2];
+  int fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) throw std::runtime_error("pipe failed");
+  const std::string errorPath = tempPath("stderr");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(toChild[1]);
+    close(fromChild[0]);
+    redirect(toChild[0], 0);
+    redirect(fromChild[1], 1);
+    redirect(open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    execl(LEXER_PROGRAM, LEXER_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  // The parent must not die if the child stops reading early.
+  signal(SIGPIPE, SIG_IGN);
+
+  runResult result;
+  std::size_t sent = 0;
+  int writeEnd = toChild[1];
+  const int readEnd = fromChild[0];
+  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
+  bool outputOpen = true;
+  if (input.empty()) {
+    close(writeEnd);
+    writeEnd = -1;
+  }
+  while (outputOpen && std::chrono::steady_clock::now() < deadline) {
+    pollfd fds[2] = {{readEnd, POLLIN, 0}, {writeEnd, POLLOUT, 0}};
+    if (poll(fds, writeEnd >= 0 ? 2 : 1, 100) < 0) continue;
+    if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+      char buffer[4096];
+      const ssize_t got = read(readEnd, buffer, sizeof buffer);
+      if (got > 0) {
+        result.output.append(buffer, static_cast<std::size_t>(got));
+      } else {
+        outputOpen = false;
+      }
+    }
+    if (writeEnd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const std::size_t count = std::min(chunk, input.size() - sent);
+      const ssize_t put = write(writeEnd, input.data() + sent, count);
+      if (put > 0) sent += static_cast<std::size_t>(put);
+      if (put < 0 || sent == input.size()) {
+        close(writeEnd);
+        writeEnd = -1;
+      }
+    }
+  }
+  if (writeEnd >= 0) close(writeEnd);
+  close(readEnd);
+
+  int status = 0;
+  while (true) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      result.finished = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (result.finished) {
+    result.exited = WIFEXITED(status);
+    result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+  result.errors = readFile(errorPath);
+  std::remove(errorPath.c_str());
+  return result;
+}
 
 }  // namespace hostile

@@ -4,6 +4,7 @@
 #ifndef LEXER_TESTS_HOSTILE_CHILD_RUN_H
 #define LEXER_TESTS_HOSTILE_CHILD_RUN_H
 
+#include <cstddef>
 #include <string>
 
 namespace hostile {
@@ -31,6 +32,11 @@ runResult runProgram(const std::string& input, outputTarget target = outputTarge
 
 // The same with standard input closed (<&-).
 runResult runProgramWithoutInput();
+
+// The same with both standard streams on pipes, as in `producer | lexer |
+// consumer`: the input is written `chunk` bytes at a time while the output
+// is read as it comes, so reads and writes of the program are partial.
+runResult runProgramThroughPipes(const std::string& input, std::size_t chunk);
 
 }  // namespace hostile
 

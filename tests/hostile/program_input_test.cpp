@@ -188,6 +188,40 @@ INSTANTIATE_TEST_SUITE_P(
                     unwritableCase{"dev_full", outputTarget::deviceFull}),
     [](const testing::TestParamInfo<unwritableCase>& row) { return row.param.name; });
 
+// Input that trickles in a few bytes at a time through a pipe, and output
+// read from a pipe as it comes: the program's reads and writes are then
+// partial, and the output must be byte for byte what a file receives.
+struct pipedCase {
+  const char* name;
+  std::size_t chunk;
+};
+
+std::ostream& operator<<(std::ostream& out, const pipedCase& c) { return out << c.name; }
+
+class pipedStreams : public testing::TestWithParam<pipedCase> {};
+
+TEST_P(pipedStreams, OutputEqualsTheOutputWrittenToAFile) {
+  std::string input;
+  for (int k = 0; k < 3000; ++k) {
+    input += "if (x" + std::to_string(k) + " <= \"a\tb\") { _q = 1.5.2; }\r\n\n";
+  }
+  input += std::string(100'000, 'w') + "\n.\n   q";
+  const runResult toFile = runProgram(input);
+  expectCleanEnd(toFile);
+  const runResult throughPipes = runProgramThroughPipes(input, GetParam().chunk);
+  expectCleanEnd(throughPipes);
+  EXPECT_TRUE(throughPipes.output == toFile.output)
+      << "piped output of " << throughPipes.output.size() << " bytes differs from "
+      << toFile.output.size() << " bytes written to a file";
+  EXPECT_EQ(toFile.output.substr(toFile.output.size() - kPrompt.size()), kPrompt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    hostileStreams, pipedStreams,
+    testing::Values(pipedCase{"one_byte_at_a_time", 1}, pipedCase{"seven_bytes", 7},
+                    pipedCase{"sixty_four_kilobytes", 65536}),
+    [](const testing::TestParamInfo<pipedCase>& row) { return row.param.name; });
+
 // A pipe whose reader has gone, as with `lexer | head -1`. The shell's
 // convention lets the program die of SIGPIPE there; what must not happen
 // is a hang, a crash of another kind or a message on standard error.
