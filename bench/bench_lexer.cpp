@@ -76,6 +76,18 @@ void setThroughput(benchmark::State& state, const program& p) {
       benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Frees the tables of the previous iteration outside the timed region, so
+// that each timed scan fills empty tables, as the console program's does.
+void dropTables(benchmark::State& state,
+                std::vector<std::vector<std::string>>& tokenTable,
+                std::vector<std::vector<tokenCategory>>& categoryTable) {
+  if (tokenTable.empty() && categoryTable.empty()) return;
+  state.PauseTiming();
+  std::vector<std::vector<std::string>>().swap(tokenTable);
+  std::vector<std::vector<tokenCategory>>().swap(categoryTable);
+  state.ResumeTiming();
+}
+
 void BM_TokenizeLine(benchmark::State& state) {
   const program& p = mainProgram();
   std::vector<std::string> tokenVect;
@@ -108,6 +120,22 @@ void BM_ScanProgram(benchmark::State& state) {
   std::vector<std::vector<tokenCategory>> categoryTable;
   const discardedCout quiet;
   for (auto _ : state) {
+    dropTables(state, tokenTable, categoryTable);
+    scanProgram(p.lines, tokenTable, categoryTable);
+    benchmark::DoNotOptimize(tokenTable.data());
+    benchmark::DoNotOptimize(categoryTable.data());
+  }
+  setThroughput(state, p);
+}
+
+// scanProgram into the tables of the previous iteration, which it must
+// empty first: the cost of freeing a whole program's tables is timed too.
+void BM_ScanProgramReusingTables(benchmark::State& state) {
+  const program& p = mainProgram();
+  std::vector<std::vector<std::string>> tokenTable;
+  std::vector<std::vector<tokenCategory>> categoryTable;
+  const discardedCout quiet;
+  for (auto _ : state) {
     scanProgram(p.lines, tokenTable, categoryTable);
     benchmark::DoNotOptimize(tokenTable.data());
     benchmark::DoNotOptimize(categoryTable.data());
@@ -135,6 +163,7 @@ void BM_FlexScanProgram(benchmark::State& state) {
   std::vector<std::vector<tokenCategory>> categoryTable;
   const discardedCout quiet;
   for (auto _ : state) {
+    dropTables(state, tokenTable, categoryTable);
     flexScanProgram(p.lines, tokenTable, categoryTable);
     benchmark::DoNotOptimize(tokenTable.data());
     benchmark::DoNotOptimize(categoryTable.data());
@@ -162,6 +191,7 @@ void BM_ScanProgramBySize(benchmark::State& state) {
   std::vector<std::vector<tokenCategory>> categoryTable;
   const discardedCout quiet;
   for (auto _ : state) {
+    dropTables(state, tokenTable, categoryTable);
     scanProgram(p.lines, tokenTable, categoryTable);
     benchmark::DoNotOptimize(tokenTable.data());
   }
@@ -268,6 +298,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_ClassifyTokens", BM_ClassifyTokens)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ScanProgram", BM_ScanProgram)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ScanProgramReusingTables",
+                               BM_ScanProgramReusingTables)
       ->Unit(benchmark::kMillisecond);
 #ifdef LEXER_BENCH_HAVE_FLEX
   benchmark::RegisterBenchmark("BM_FlexScanProgram", BM_FlexScanProgram)
