@@ -9,24 +9,33 @@
 // same number of system calls with no work between them: the floor against
 // which the whole program's time is measured.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <iostream>
-#include <vector>
+#include <memory>
 
 namespace {
 
-bool readWhole(const char* path, std::vector<char>& data) {
+// Reads the whole file into memory that is allocated at the file's size
+// and not cleared first, so the floor spends nothing on the copy it keeps.
+bool readWhole(const char* path, std::unique_ptr<char[]>& data,
+               std::size_t& size) {
   const int fd = open(path, O_RDONLY);
   if (fd < 0) return false;
-  std::size_t size = 0;
-  data.resize(1 << 20);
-  for (;;) {
-    if (size == data.size()) data.resize(2 * data.size());
-    const ssize_t got = read(fd, data.data() + size, data.size() - size);
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || status.st_size < 0) {
+    close(fd);
+    return false;
+  }
+  const auto capacity = static_cast<std::size_t>(status.st_size);
+  data.reset(new char[capacity == 0 ? 1 : capacity]);
+  size = 0;
+  while (size < capacity) {
+    const ssize_t got = read(fd, data.get() + size, capacity - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       close(fd);
@@ -36,7 +45,6 @@ bool readWhole(const char* path, std::vector<char>& data) {
     size += static_cast<std::size_t>(got);
   }
   close(fd);
-  data.resize(size);
   return true;
 }
 
@@ -58,16 +66,19 @@ int main(int argc, char** argv) {
     std::cout << "usage: output_floor REPORT_FILE\n";
     return 2;
   }
-  std::vector<char> data;
-  if (!readWhole(argv[1], data)) {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  if (!readWhole(argv[1], data, size)) {
     std::cout << "output_floor: cannot read " << argv[1] << "\n";
     return 1;
   }
-  const char* begin = data.data();
-  const char* const end = begin + data.size();
+  const char* begin = data.get();
+  const char* const end = begin + size;
   while (begin < end) {
-    const void* feed = std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
-    const char* lineEnd = feed != nullptr ? static_cast<const char*>(feed) + 1 : end;
+    const void* feed =
+        std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
+    const char* lineEnd =
+        feed != nullptr ? static_cast<const char*>(feed) + 1 : end;
     if (!writeAll(begin, static_cast<std::size_t>(lineEnd - begin))) return 1;
     begin = lineEnd;
   }
