@@ -114,5 +114,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   parseReport(report, parsedTokens, parsedCategories);
   FUZZ_CHECK(parsedTokens == tokenTable);
   FUZZ_CHECK(parsedCategories == categoryTable);
+
+  // Tables that disagree: a category table one entry short gives the one
+  // table-count message; a line with a category too many gives the blocks
+  // of the lines before it, then that line's message, and nothing more.
+  std::vector<std::vector<tokenCategory>> shortTable = categoryTable;
+  shortTable.pop_back();
+  coutCapture again;
+  printLexicalInfo(tokenTable, shortTable);
+  FUZZ_CHECK(again.take() ==
+             "# of token vectors inconsistent with # of category vectors.\n");
+
+  const std::size_t bad = size % lines.size();
+  std::vector<std::vector<tokenCategory>> longLine = categoryTable;
+  longLine[bad].push_back(static_cast<tokenCategory>(size % 40));
+  std::string expected;
+  for (std::size_t i = 0; i < bad; ++i) {
+    expected += fuzzsupport::reportBlock(i, tokenTable[i], categoryTable[i]);
+  }
+  expected += "Line " + std::to_string(bad) +
+              ": # of tokens inconsistent with # of category labels.\n";
+  printLexicalInfo(tokenTable, longLine);
+  FUZZ_CHECK(again.take() == expected);
+  again.restore();
   return 0;
 }
