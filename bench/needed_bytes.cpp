@@ -18,6 +18,11 @@
 // where heap(s) is s.size() + 1 (the characters and the terminating NUL)
 // when s is longer than the short-string capacity of std::string, and 0
 // when the string fits inside the string object itself.
+//
+// It also prints chunk_bytes: the same blocks as glibc's malloc hands them
+// out, each request of n bytes taking max(32, n + 8 rounded up to 16) bytes
+// (an 8-byte header, 16-byte alignment). That is what the heap cannot do
+// with less; the rest of a peak is the process itself and spare capacity.
 #include <cstddef>
 #include <iostream>
 #include <string>
@@ -34,6 +39,14 @@ std::size_t shortStringCapacity() { return std::string().capacity(); }
 
 std::size_t heapBytes(const std::string& text) {
   return text.size() > shortStringCapacity() ? text.size() + 1 : 0;
+}
+
+// The bytes glibc's malloc takes for a request of `bytes` bytes, 0 for no
+// request.
+std::size_t chunkBytes(std::size_t bytes) {
+  if (bytes == 0) return 0;
+  const std::size_t chunk = (bytes + 8 + 15) / 16 * 16;
+  return chunk < 32 ? 32 : chunk;
 }
 
 }  // namespace
@@ -59,12 +72,23 @@ int main() {
   std::size_t tokens = 0;
   std::size_t lineBytes = 3 * sizeof(std::vector<std::string>) +
                           sizeof(std::string) * lines;
-  for (const std::string& line : linesOfStatements) lineBytes += heapBytes(line);
+  std::size_t chunks = chunkBytes(sizeof(std::string) * lines) +
+                       chunkBytes(sizeof(std::vector<std::string>) * lines) +
+                       chunkBytes(sizeof(std::vector<tokenCategory>) * lines);
+  for (const std::string& line : linesOfStatements) {
+    lineBytes += heapBytes(line);
+    chunks += chunkBytes(heapBytes(line));
+  }
   std::size_t tokenBytes = sizeof(std::vector<std::string>) * lines;
   for (const std::vector<std::string>& tokenVect : tokenTable) {
     tokens += tokenVect.size();
     tokenBytes += sizeof(std::string) * tokenVect.size();
-    for (const std::string& token : tokenVect) tokenBytes += heapBytes(token);
+    chunks += chunkBytes(sizeof(std::string) * tokenVect.size()) +
+              chunkBytes(sizeof(tokenCategory) * tokenVect.size());
+    for (const std::string& token : tokenVect) {
+      tokenBytes += heapBytes(token);
+      chunks += chunkBytes(heapBytes(token));
+    }
   }
   const std::size_t categoryBytes =
       sizeof(std::vector<tokenCategory>) * lines + sizeof(tokenCategory) * tokens;
@@ -72,6 +96,7 @@ int main() {
   std::cout << "lines=" << lines << " tokens=" << tokens
             << " line_bytes=" << lineBytes << " token_table_bytes=" << tokenBytes
             << " category_table_bytes=" << categoryBytes
+            << " chunk_bytes=" << chunks
             << " needed_bytes=" << lineBytes + tokenBytes + categoryBytes << "\n";
   return 0;
 }

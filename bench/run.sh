@@ -127,6 +127,8 @@ for input in "$program" "$line"; do
   echo "$(basename "$input"): $("$bin/needed_bytes" <"$input")"
   rss=$(peak_rss "$input")
   need=$(needed "$input")
+  chunks=$("$bin/needed_bytes" <"$input" | sed 's/.*chunk_bytes=\([0-9]*\).*/\1/')
   echo "  peak RSS $rss bytes, needed $need bytes, ratio $(ratio "$rss" "$need")"
+  echo "  (the same blocks as malloc chunks: $chunks bytes, $(ratio "$chunks" "$need") x needed)"
 done
 echo "  (targets: <= 1.1 on the 10 MB program, <= 1.5 on the 20 MB line)"
