@@ -152,6 +152,16 @@ void forEachToken(const char* begin, const char* end, Emit emit) {
 // Spaced lines up to this size are built on the stack.
 constexpr std::size_t kStackBufferSize = 1024;
 
+// The first tokens of a line are located once and remembered here, so that
+// the common line is scanned once for the count and not again for the
+// tokens. A line with more tokens is scanned a second time.
+constexpr std::size_t kRememberedTokens = 128;
+
+struct tokenSpan {
+  const char* begin;
+  const char* end;
+};
+
 }  // namespace
 
 void tokenizeLine(const char* line, std::vector<std::string>& tokenVect) {
@@ -167,17 +177,28 @@ void tokenizeLine(const char* line, std::vector<std::string>& tokenVect) {
   }
   const char* tokenBufferEnd = spaceLine(line, length, tokenBuffer);
 
-  // The line has been read whole: only now is the output touched, so the
-  // line may live inside tokenVect.
+  std::array<tokenSpan, kRememberedTokens> spans;
   std::size_t tokenCount = 0;
   forEachToken(tokenBuffer, tokenBufferEnd,
-               [&tokenCount](const char*, const char*) { ++tokenCount; });
+               [&spans, &tokenCount](const char* begin, const char* end) {
+                 if (tokenCount < spans.size()) spans[tokenCount] = {begin, end};
+                 ++tokenCount;
+               });
+
+  // The line has been read whole: only now is the output touched, so the
+  // line may live inside tokenVect.
   tokenVect.clear();
   tokenVect.reserve(tokenCount);
-  forEachToken(tokenBuffer, tokenBufferEnd,
-               [&tokenVect](const char* begin, const char* end) {
-                 tokenVect.emplace_back(begin, end);
-               });
+  if (tokenCount <= spans.size()) {
+    for (std::size_t k = 0; k < tokenCount; ++k) {
+      tokenVect.emplace_back(spans[k].begin, spans[k].end);
+    }
+  } else {
+    forEachToken(tokenBuffer, tokenBufferEnd,
+                 [&tokenVect](const char* begin, const char* end) {
+                   tokenVect.emplace_back(begin, end);
+                 });
+  }
 }
 
 void tokenizeLine(std::string line, std::vector<std::string>& tokenVect) {
