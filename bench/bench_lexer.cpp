@@ -10,7 +10,16 @@
 // After the runs a summary gives the ratio of scanProgram's throughput to
 // the flex scanner's from the same run, and scanProgram's time per byte for
 // a series of program sizes.
+//
+// The benchmarks run on a warm heap: malloc is told to keep the memory it
+// is given back (no trimming, no separate mappings for blocks below 32 MB)
+// and every scan runs once untimed before it is timed. Otherwise a scan that happens to get
+// fresh pages from the kernel pays its page faults and runs up to twice as
+// long as one that reuses freed memory, and the figures depend on which
+// benchmark ran before. The cost of fresh memory is in the whole program's
+// figures of run.sh instead.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -119,6 +128,7 @@ void BM_ScanProgram(benchmark::State& state) {
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
   const discardedCout quiet;
+  scanProgram(p.lines, tokenTable, categoryTable);  // warm-up
   for (auto _ : state) {
     dropTables(state, tokenTable, categoryTable);
     scanProgram(p.lines, tokenTable, categoryTable);
@@ -135,6 +145,7 @@ void BM_ScanProgramReusingTables(benchmark::State& state) {
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
   const discardedCout quiet;
+  scanProgram(p.lines, tokenTable, categoryTable);  // warm-up
   for (auto _ : state) {
     scanProgram(p.lines, tokenTable, categoryTable);
     benchmark::DoNotOptimize(tokenTable.data());
@@ -162,6 +173,7 @@ void BM_FlexScanProgram(benchmark::State& state) {
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
   const discardedCout quiet;
+  flexScanProgram(p.lines, tokenTable, categoryTable);  // warm-up
   for (auto _ : state) {
     dropTables(state, tokenTable, categoryTable);
     flexScanProgram(p.lines, tokenTable, categoryTable);
@@ -190,6 +202,7 @@ void BM_ScanProgramBySize(benchmark::State& state) {
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
   const discardedCout quiet;
+  scanProgram(p.lines, tokenTable, categoryTable);  // warm-up
   for (auto _ : state) {
     dropTables(state, tokenTable, categoryTable);
     scanProgram(p.lines, tokenTable, categoryTable);
@@ -293,28 +306,26 @@ int main(int argc, char** argv) {
                  "number of bytes\n";
     return 2;
   }
-  benchmark::RegisterBenchmark("BM_TokenizeLine", BM_TokenizeLine)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_ClassifyTokens", BM_ClassifyTokens)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_ScanProgram", BM_ScanProgram)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_ScanProgramReusingTables",
-                               BM_ScanProgramReusingTables)
-      ->Unit(benchmark::kMillisecond);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+
+  const auto add = [](const char* name, void (*function)(benchmark::State&)) {
+    return benchmark::RegisterBenchmark(name, function)
+        ->Unit(benchmark::kMillisecond);
+  };
+  add("BM_TokenizeLine", BM_TokenizeLine);
+  add("BM_ClassifyTokens", BM_ClassifyTokens);
+  add("BM_ScanProgram", BM_ScanProgram);
+  add("BM_ScanProgramReusingTables", BM_ScanProgramReusingTables);
 #ifdef LEXER_BENCH_HAVE_FLEX
-  benchmark::RegisterBenchmark("BM_FlexScanProgram", BM_FlexScanProgram)
-      ->Unit(benchmark::kMillisecond);
+  add("BM_FlexScanProgram", BM_FlexScanProgram);
 #endif
-  benchmark::RegisterBenchmark("BM_PrintLexicalInfo", BM_PrintLexicalInfo)
-      ->Unit(benchmark::kMillisecond);
+  add("BM_PrintLexicalInfo", BM_PrintLexicalInfo);
   // The series doubles from a sixteenth of its largest size, which is
   // 16 MB, or the program size when that is smaller.
   const std::size_t largest =
       gProgramBytes < (16u << 20) ? gProgramBytes : (16u << 20);
-  auto* series =
-      benchmark::RegisterBenchmark("BM_ScanProgramBySize", BM_ScanProgramBySize)
-          ->Unit(benchmark::kMillisecond);
+  auto* series = add("BM_ScanProgramBySize", BM_ScanProgramBySize);
   for (std::size_t bytes = largest / 16; bytes <= largest && bytes > 0;
        bytes *= 2) {
     series->Arg(static_cast<std::int64_t>(bytes));
