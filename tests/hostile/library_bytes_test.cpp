@@ -84,4 +84,20 @@ TEST_F(libraryBytes, EveryShortLineOverSpecialCharactersAgreesWithReference) {
   }
 }
 
+// Long lines of every length and token count up to a few hundred, around
+// any size at which an implementation might switch from a fixed buffer to
+// a growing one: many tokens, long tokens, literals open and closed.
+TEST_F(libraryBytes, LinesOfManyLengthsAndTokenCountsAgreeWithReference) {
+  const std::vector<std::string> pieces = {"x", "x ", ";", "ab1 ", "\"", "\" \"",
+                                           "==", "\t", "_", "\xE9"};
+  for (const std::string& piece : pieces) {
+    std::string line;
+    for (std::size_t n = 1; n <= 700; ++n) {
+      line += piece;
+      ASSERT_TRUE(agreesWithReference(line)) << n << " times " << piece;
+      ASSERT_TRUE(agreesWithReference("\"" + line)) << n << " times " << piece;
+    }
+  }
+}
+
 }  // namespace
