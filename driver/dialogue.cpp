@@ -15,10 +15,14 @@
 
 namespace {
 
-// Writes text, a line feed and a flush.
+// Writes text and a line feed, handed to the stream as one piece, then
+// flushes.
 void writeLine(std::string_view text) {
-  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  std::cout.put('\n');
+  std::string line;
+  line.reserve(text.size() + 1);
+  line += text;
+  line += '\n';
+  std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
   std::cout.flush();
 }
 
@@ -33,7 +37,10 @@ void writeListing(const std::vector<std::string>& linesOfStatements) {
     listingLine.append(digits.data(), result.ptr);
     listingLine += "].\t";
     listingLine += linesOfStatements[i];
-    writeLine(listingLine);
+    listingLine += '\n';
+    std::cout.write(listingLine.data(),
+                    static_cast<std::streamsize>(listingLine.size()));
+    std::cout.flush();
   }
 }
 

@@ -3,13 +3,13 @@
 // Every line the program writes is flushed as soon as its line feed is
 // written, so standard output gets one write(2) per line. std::cout's own
 // buffer reaches the system through several layers of the standard library
-// for each of them; here std::cout is given a plain buffer over file
-// descriptor 1 instead, so that a flush costs little more than its write.
+// and copies every byte once more on the way; here std::cout is given a
+// stream buffer that hands what it is given straight to file descriptor 1.
+// Each line is handed over whole, so each still takes exactly one write.
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <iostream>
 #include <streambuf>
 
@@ -17,51 +17,24 @@
 
 namespace {
 
-// A stream buffer that collects output and writes it to standard output on
-// every flush, and whenever it is full. After a failed write (standard
-// output closed, a full device) it drops what it holds and reports the
-// failure, so the stream turns bad and writes nothing more; the dialogue
-// itself goes on to its end.
+// An unbuffered stream buffer over standard output. A failed write
+// (standard output closed, a full device) is reported to the stream, which
+// turns bad and writes nothing more; the dialogue itself goes on to its end.
 class standardOutputBuffer final : public std::streambuf {
- public:
-  standardOutputBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
-  standardOutputBuffer(const standardOutputBuffer&) = delete;
-  standardOutputBuffer& operator=(const standardOutputBuffer&) = delete;
-  ~standardOutputBuffer() override { sync(); }
-
  protected:
-  int sync() override { return drain() ? 0 : -1; }
-
   int_type overflow(int_type c) override {
-    if (!drain()) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return traits_type::not_eof(c);
     }
-    return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return writeAll(&byte, 1) ? c : traits_type::eof();
   }
 
   std::streamsize xsputn(const char* text, std::streamsize count) override {
-    const auto length = static_cast<std::size_t>(count);
-    if (length <= static_cast<std::size_t>(epptr() - pptr())) {
-      std::memcpy(pptr(), text, length);
-      pbump(static_cast<int>(count));
-      return count;
-    }
-    // Too long for what is left: write what is held, then the text itself.
-    if (!drain() || !writeAll(text, length)) return 0;
-    return count;
+    return writeAll(text, static_cast<std::size_t>(count)) ? count : 0;
   }
 
  private:
-  // Writes the held bytes and empties the buffer; false if a write failed.
-  bool drain() {
-    const bool written =
-        writeAll(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-    setp(buffer_, buffer_ + sizeof buffer_);
-    return written;
-  }
-
   static bool writeAll(const char* text, std::size_t length) {
     while (length > 0) {
       const ssize_t written = ::write(STDOUT_FILENO, text, length);
@@ -74,8 +47,6 @@ class standardOutputBuffer final : public std::streambuf {
     }
     return true;
   }
-
-  char buffer_[1 << 16];
 };
 
 }  // namespace
@@ -87,7 +58,6 @@ int main() {
   standardOutputBuffer standardOutput;
   std::streambuf* const previous = std::cout.rdbuf(&standardOutput);
   runDialogue(std::cin);
-  std::cout.flush();
   std::cout.rdbuf(previous);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "lexer/line_output.h"
 
 namespace {
 
@@ -190,15 +191,13 @@ tokenCategory categoryOf(const std::string& token) {
 // The notice for an unrecognised token: a line end, then the token in
 // square brackets and a line end. Each line end is flushed.
 void writeNotice(const std::string& token) {
-  std::cout.put('\n');
-  std::cout.flush();
+  lexer_internal::writeLine("\n", 1);
   std::string notice;
   notice.reserve(token.size() + 3);
   notice += '[';
   notice += token;
   notice += "]\n";
-  std::cout.write(notice.data(), static_cast<std::streamsize>(notice.size()));
-  std::cout.flush();
+  lexer_internal::writeLine(notice.data(), notice.size());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "lexer/line_output.h"
 
 namespace {
 
@@ -53,11 +54,11 @@ char* room(std::string& scratch, std::size_t length) {
   return scratch.data();
 }
 
-// Hands scratch[0, end) to std::cout, then flushes; the text ends in the
-// line's line feed.
+// Hands scratch[0, end), which ends in the line's line feed, to std::cout
+// and flushes it.
 void writeLine(const std::string& scratch, const char* end) {
-  std::cout.write(scratch.data(), end - scratch.data());
-  std::cout.flush();
+  lexer_internal::writeLine(scratch.data(),
+                            static_cast<std::size_t>(end - scratch.data()));
 }
 
 void writeHeadingLine(std::string& scratch, std::size_t i) {

@@ -1,0 +1,33 @@
+// line_output.h - how the library hands its output lines to std::cout.
+// Internal to the library; not installed.
+#ifndef LEXER_LINE_OUTPUT_H
+#define LEXER_LINE_OUTPUT_H
+
+#include <cstddef>
+#include <ios>
+#include <iostream>
+#include <streambuf>
+
+namespace lexer_internal {
+
+// Writes one whole line, its line feed included, to std::cout's stream
+// buffer and flushes it. This does what std::cout.write() followed by
+// std::cout.flush() does, with one check of the stream's state for the pair
+// instead of a sentry for each: a stream in error writes nothing, a tied
+// stream is flushed first, and a failed write or flush sets badbit. Every
+// report line goes through here, so the saving is per line of output.
+inline void writeLine(const char* text, std::size_t length) {
+  std::ostream& out = std::cout;
+  if (!out.good()) return;
+  if (out.tie() != nullptr) out.tie()->flush();
+  std::streambuf* const buffer = out.rdbuf();
+  const auto count = static_cast<std::streamsize>(length);
+  if (buffer == nullptr || buffer->sputn(text, count) != count ||
+      buffer->pubsync() == -1) {
+    out.setstate(std::ios::badbit);
+  }
+}
+
+}  // namespace lexer_internal
+
+#endif  // LEXER_LINE_OUTPUT_H
