@@ -12,21 +12,30 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lexer/lexer.h"
 
 namespace {
 
-// How a character of the line is copied into the spaced line.
-enum class spacingRule : unsigned char {
-  blank,          // white space: one space for the last of a run
-  wordChar,       // letter, digit or ".": ends a token unless one follows
-  alwaysEnds,     // , : ; + - * % ! ( ) { }: always ends a token
-  endsUnlessSame, // = / & |: ends a token unless the same character follows
-  endsUnlessEq,   // < >: ends a token unless "=" follows
-  quote,          // opens a string literal, copied whole
-  joins,          // any other byte, 0x80 and above included: never ends one
+// What a character of the line is to the spacing rules. The characters
+// that end a token unless a particular character follows each have a class
+// of their own, so that "the same character follows" is a test of classes.
+enum charClass : unsigned char {
+  joins,       // any byte not named below, 0x80 and above and NUL included:
+               // copied, and never ends a token
+  blank,       // white space: becomes one space for the last of a run
+  wordChar,    // letter, digit or ".": ends a token unless another follows
+  alwaysEnds,  // , : ; + - * % ! ( ) { }: always ends a token
+  equalsSign,  // = / & | end a token unless the same character follows
+  slash,
+  ampersand,
+  bar,
+  lessThan,    // < > end a token unless "=" follows
+  greaterThan,
+  quote,       // opens a string literal, copied whole
+  classCount
 };
 
 constexpr bool isAsciiWhiteSpace(unsigned char c) {
@@ -38,90 +47,111 @@ constexpr bool isAsciiLetterOrDigit(unsigned char c) {
          (c >= '0' && c <= '9');
 }
 
-constexpr std::array<spacingRule, 256> makeSpacingRules() {
-  std::array<spacingRule, 256> rules{};
-  for (int c = 0; c < 256; ++c) {
-    const auto ch = static_cast<unsigned char>(c);
-    spacingRule rule = spacingRule::joins;
-    if (isAsciiWhiteSpace(ch)) {
-      rule = spacingRule::blank;
-    } else if (isAsciiLetterOrDigit(ch) || ch == '.') {
-      rule = spacingRule::wordChar;
-    } else if (std::string_view(",:;+-*%!(){}").find(static_cast<char>(ch)) !=
-               std::string_view::npos) {
-      rule = spacingRule::alwaysEnds;
-    } else if (ch == '=' || ch == '/' || ch == '&' || ch == '|') {
-      rule = spacingRule::endsUnlessSame;
-    } else if (ch == '<' || ch == '>') {
-      rule = spacingRule::endsUnlessEq;
-    } else if (ch == '"') {
-      rule = spacingRule::quote;
-    }
-    rules[static_cast<std::size_t>(c)] = rule;
+constexpr charClass classify(unsigned char c) {
+  if (isAsciiWhiteSpace(c)) return blank;
+  if (isAsciiLetterOrDigit(c) || c == '.') return wordChar;
+  if (std::string_view(",:;+-*%!(){}").find(static_cast<char>(c)) !=
+      std::string_view::npos) {
+    return alwaysEnds;
   }
-  return rules;
+  switch (c) {
+    case '=': return equalsSign;
+    case '/': return slash;
+    case '&': return ampersand;
+    case '|': return bar;
+    case '<': return lessThan;
+    case '>': return greaterThan;
+    case '"': return quote;
+    default: return joins;
+  }
 }
 
-constexpr std::array<spacingRule, 256> kSpacingRules = makeSpacingRules();
-
-// The rule of a byte; the terminating NUL falls under `joins`, so it is
-// neither white space nor a word character, as the lookahead needs.
-spacingRule ruleOf(char c) {
-  return kSpacingRules[static_cast<unsigned char>(c)];
+constexpr std::array<charClass, 256> makeClasses() {
+  std::array<charClass, 256> classes{};
+  for (std::size_t c = 0; c < classes.size(); ++c) {
+    classes[c] = classify(static_cast<unsigned char>(c));
+  }
+  return classes;
 }
 
-bool isBlank(char c) { return ruleOf(c) == spacingRule::blank; }
+constexpr std::array<charClass, 256> kClasses = makeClasses();
+
+charClass classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+
+// Whether a character of class `current` ends its token when a character of
+// class `next` follows it (before the exception for a following space).
+constexpr bool endsToken(charClass current, charClass next) {
+  switch (current) {
+    case wordChar: return next != wordChar;
+    case alwaysEnds: return true;
+    case equalsSign:
+    case slash:
+    case ampersand:
+    case bar: return next != current;
+    case lessThan:
+    case greaterThan: return next != equalsSign;
+    default: return false;
+  }
+}
+
+// What the spacing pass appends for a character and its successor, as two
+// bits: bit 0, the character itself (a space for white space); bit 1, a
+// separating space after it. A run of white space gives one space, for its
+// last character; no separating space is added before white space, which
+// gives its own.
+constexpr std::array<std::array<unsigned char, classCount>, classCount>
+makeSpacingActions() {
+  std::array<std::array<unsigned char, classCount>, classCount> actions{};
+  for (int c = 0; c < classCount; ++c) {
+    for (int n = 0; n < classCount; ++n) {
+      const auto current = static_cast<charClass>(c);
+      const auto next = static_cast<charClass>(n);
+      const bool copied = current != blank || next != blank;
+      const bool separated =
+          current != blank && next != blank && endsToken(current, next);
+      actions[static_cast<std::size_t>(c)][static_cast<std::size_t>(n)] =
+          static_cast<unsigned char>((copied ? 1U : 0U) |
+                                     (separated ? 2U : 0U));
+    }
+  }
+  return actions;
+}
+
+constexpr auto kSpacingActions = makeSpacingActions();
 
 // Writes the spaced line of line[0, length) to out and returns its end.
 // line[length] must be the terminating NUL: it is the lookahead of the last
-// character. out must have room for 2 * length + 1 characters, the most the
-// rules can append (a character and its separating space for each
-// character, or one closing quote more for an unterminated literal).
+// character. out must have room for 2 * length + 2 characters: the rules
+// append at most a character and a separator for each character, or one
+// closing quote more for an unterminated literal, and each step may write
+// one byte beyond what it keeps.
 char* spaceLine(const char* line, std::size_t length, char* out) {
   std::size_t i = 0;
   while (i < length) {
     const char current = line[i];
-    const char next = line[i + 1];
-    bool endsToken = false;
-    switch (ruleOf(current)) {
-      case spacingRule::blank:
-        // Only the last space of a run is copied; it is the separator.
-        if (!isBlank(next)) *out++ = ' ';
+    const charClass currentClass = classOf(current);
+    if (currentClass == quote) {
+      // The literal is copied whole, white space as spaces, up to its
+      // closing quote or, when it has none, up to the end of the line,
+      // where a closing quote is supplied.
+      *out++ = '"';
+      ++i;
+      while (i < length && line[i] != '"') {
+        *out++ = classOf(line[i]) == blank ? ' ' : line[i];
         ++i;
-        continue;
-      case spacingRule::wordChar:
-        endsToken = ruleOf(next) != spacingRule::wordChar;
-        break;
-      case spacingRule::alwaysEnds:
-        endsToken = true;
-        break;
-      case spacingRule::endsUnlessSame:
-        endsToken = next != current;
-        break;
-      case spacingRule::endsUnlessEq:
-        endsToken = next != '=';
-        break;
-      case spacingRule::joins:
-        break;
-      case spacingRule::quote: {
-        // The literal is copied whole, white space as spaces, up to its
-        // closing quote or, when it has none, up to the end of the line,
-        // where a closing quote is supplied.
-        *out++ = '"';
-        ++i;
-        while (i < length && line[i] != '"') {
-          *out++ = isBlank(line[i]) ? ' ' : line[i];
-          ++i;
-        }
-        *out++ = '"';
-        if (i < length) ++i;  // past the closing quote
-        continue;
       }
+      *out++ = '"';
+      if (i < length) ++i;  // past the closing quote
+      continue;
     }
-    *out++ = current;
-    // A separating space is left out before white space: the last space
-    // of that run is copied in its own turn.
-    if (endsToken && !isBlank(next)) *out++ = ' ';
+    // Both bytes are written and only the ones the action keeps are
+    // counted, which spares a branch on every character.
+    const unsigned action =
+        kSpacingActions[currentClass][classOf(line[i + 1])];
+    *out = currentClass == blank ? ' ' : current;
+    out += action & 1U;
+    *out = ' ';
+    out += action >> 1U;
     ++i;
   }
   return out;
@@ -166,7 +196,7 @@ struct tokenSpan {
 
 void tokenizeLine(const char* line, std::vector<std::string>& tokenVect) {
   const std::size_t length = std::strlen(line);
-  const std::size_t room = 2 * length + 1;
+  const std::size_t room = 2 * length + 2;
 
   std::array<char, kStackBufferSize> stackBuffer;
   std::unique_ptr<char[]> heapBuffer;
