@@ -196,6 +196,29 @@ void BM_FlexScanProgram(benchmark::State& state) {
 }
 #endif
 
+// The work that any scanner filling these tables must do, and no lexing:
+// for each line a token vector and a category vector of exact size, a copy
+// of every token and its category, taken from tables scanned beforehand.
+// scanProgram and the flex scanner both pay this; what they spend above it
+// is their own lexing.
+void BM_TableFillingFloor(benchmark::State& state) {
+  const program& p = mainProgram();
+  std::vector<std::vector<std::string>> tokenTable;
+  std::vector<std::vector<tokenCategory>> categoryTable;
+  for (auto _ : state) {
+    dropTables(state, tokenTable, categoryTable);
+    tokenTable.reserve(p.lines.size());
+    categoryTable.reserve(p.lines.size());
+    for (std::size_t i = 0; i < p.lines.size(); ++i) {
+      tokenTable.emplace_back(p.tokenTable[i]);
+      categoryTable.emplace_back(p.categoryTable[i]);
+    }
+    benchmark::DoNotOptimize(tokenTable.data());
+    benchmark::DoNotOptimize(categoryTable.data());
+  }
+  setThroughput(state, p);
+}
+
 // scanProgram on a program of state.range(0) bytes, for the time per byte.
 void BM_ScanProgramBySize(benchmark::State& state) {
   const program& p = programOfSize(static_cast<std::size_t>(state.range(0)));
@@ -251,15 +274,30 @@ class summaryReporter : public benchmark::ConsoleReporter {
         << (p.unrecognised == 0 ? 0 : p.tokens / p.unrecognised) << ")\n";
     const auto ours = bestBytesPerSecond_.find("BM_ScanProgram");
     const auto flex = bestBytesPerSecond_.find("BM_FlexScanProgram");
-    if (ours != bestBytesPerSecond_.end() &&
-        flex != bestBytesPerSecond_.end() && flex->second > 0.0) {
+    const auto floor = bestBytesPerSecond_.find("BM_TableFillingFloor");
+    const bool haveOurs = ours != bestBytesPerSecond_.end();
+    const bool haveFlex =
+        flex != bestBytesPerSecond_.end() && flex->second > 0.0;
+    if (haveOurs && haveFlex) {
       out << "scanProgram " << ours->second / 1e6 << " MB/s, flex scanner "
           << flex->second / 1e6
           << " MB/s: ratio ours/flex = " << ours->second / flex->second
           << "\n";
-    } else if (ours != bestBytesPerSecond_.end()) {
+    } else if (haveOurs) {
       out << "scanProgram " << ours->second / 1e6
           << " MB/s; no flex scanner run to compare with\n";
+    }
+    // The share of each scanner's time that goes to filling the tables,
+    // which neither can avoid.
+    if (haveOurs && floor != bestBytesPerSecond_.end()) {
+      out << "filling the tables alone " << floor->second / 1e6
+          << " MB/s: that is " << ours->second / floor->second
+          << " of scanProgram's time";
+      if (haveFlex) {
+        out << " and " << flex->second / floor->second
+            << " of the flex scanner's";
+      }
+      out << "\n";
     }
     if (!nsPerByte_.empty()) {
       out << "scanProgram time per byte by program size:\n";
@@ -320,6 +358,7 @@ int main(int argc, char** argv) {
 #ifdef LEXER_BENCH_HAVE_FLEX
   add("BM_FlexScanProgram", BM_FlexScanProgram);
 #endif
+  add("BM_TableFillingFloor", BM_TableFillingFloor);
   add("BM_PrintLexicalInfo", BM_PrintLexicalInfo);
   // The series doubles from a sixteenth of its largest size, which is
   // 16 MB, or the program size when that is smaller.
