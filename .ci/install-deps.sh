@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make            # the build
+  cmake g++ make ninja-build # the build
   libgtest-dev libgmock-dev # the tests
   clang libclang-rt-14-dev  # the fuzz targets (libFuzzer) and sanitizers
   libbenchmark-dev flex     # the benchmarks and their generated peer scanner
