@@ -6,9 +6,11 @@
 // and copies every byte once more on the way; here std::cout is given a
 // stream buffer that hands what it is given straight to file descriptor 1.
 // Each line is handed over whole, so each still takes exactly one write.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <iostream>
 #include <streambuf>
@@ -40,6 +42,12 @@ class standardOutputBuffer final : public std::streambuf {
       const ssize_t written = ::write(STDOUT_FILENO, text, length);
       if (written < 0) {
         if (errno == EINTR) continue;
+        // Standard output may have been left non-blocking by whoever
+        // opened it: wait until it takes more, rather than lose output.
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+          pollfd output{STDOUT_FILENO, POLLOUT, 0};
+          if (::poll(&output, 1, -1) >= 0 || errno == EINTR) continue;
+        }
         return false;
       }
       text += written;
@@ -52,6 +60,9 @@ class standardOutputBuffer final : public std::streambuf {
 }  // namespace
 
 int main() {
+  // A reader that goes away is a failed write like any other, not the end
+  // of the run: the run goes on to its end and exits with status 0.
+  std::signal(SIGPIPE, SIG_IGN);
   // Standard input gets a buffered stream of its own, which reads lines far
   // faster than the one shared with C's stdio.
   std::ios::sync_with_stdio(false);

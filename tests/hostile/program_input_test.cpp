@@ -222,17 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
                     pipedCase{"sixty_four_kilobytes", 65536}),
     [](const testing::TestParamInfo<pipedCase>& row) { return row.param.name; });
 
-// A pipe whose reader has gone, as with `lexer | head -1`. The shell's
-// convention lets the program die of SIGPIPE there; what must not happen
-// is a hang, a crash of another kind or a message on standard error.
-TEST(hostileOutput, BrokenPipeEndsTheRunWithoutHangOrCrash) {
+// A pipe whose reader has gone, as with `lexer | head -1`. The writes fail
+// from then on; the run still goes on to its end and exits with status 0,
+// rather than being killed by SIGPIPE.
+TEST(hostileOutput, BrokenPipeEndsTheRunWithStatusZero) {
   const runResult result = runProgram("x=3;\n.\nq", outputTarget::brokenPipe);
   ASSERT_TRUE(result.finished) << "the program hung and was killed";
-  if (result.exited) {
-    EXPECT_EQ(result.exitStatus, 0);
-  } else {
-    EXPECT_EQ(result.signal, SIGPIPE);
-  }
+  EXPECT_TRUE(result.exited) << "killed by signal " << result.signal;
+  EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.errors, "");
 }
 
