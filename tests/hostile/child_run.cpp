@@ -55,6 +55,30 @@ void redirect(int fd, int target) {
   }
 }
 
+// Waits for the child until the deadline, killing it once the deadline has
+// passed, and records how it ended.
+void awaitChild(pid_t child, std::chrono::steady_clock::time_point deadline,
+                runResult& result) {
+  int status = 0;
+  while (true) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      result.finished = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (result.finished) {
+    result.exited = WIFEXITED(status);
+    result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  }
+}
+
 runResult run(const std::string* input, outputTarget target) {
   const std::string inputPath = tempPath("stdin");
   const std::string outputPath = tempPath("stdout");
@@ -98,26 +122,7 @@ runResult run(const std::string* input, outputTarget target) {
   }
 
   runResult result;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-  while (true) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) {
-      result.finished = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (result.finished) {
-    result.exited = WIFEXITED(status);
-    result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  }
+  awaitChild(child, std::chrono::steady_clock::now() + kHangGuard, result);
   if (target == outputTarget::file) result.output = readFile(outputPath);
   result.errors = readFile(errorPath);
   std::remove(inputPath.c_str());
@@ -190,24 +195,7 @@ runResult runProgramThroughPipes(const std::string& input, std::size_t chunk) {
   if (writeEnd >= 0) close(writeEnd);
   close(readEnd);
 
-  int status = 0;
-  while (true) {
-    if (waitpid(child, &status, WNOHANG) == child) {
-      result.finished = true;
-      break;
-    }
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (result.finished) {
-    result.exited = WIFEXITED(status);
-    result.exitStatus = result.exited ? WEXITSTATUS(status) : -1;
-    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  }
+  awaitChild(child, deadline, result);
   result.errors = readFile(errorPath);
   std::remove(errorPath.c_str());
   return result;
