@@ -123,18 +123,30 @@ void BM_ClassifyTokens(benchmark::State& state) {
   state.counters["unrecognised"] = static_cast<double>(p.unrecognised);
 }
 
+using scanner = void (*)(const std::vector<std::string>&,
+                         std::vector<std::vector<std::string>>&,
+                         std::vector<std::vector<tokenCategory>>&);
+
+// Times `scan` filling empty tables from the program lines, after one
+// untimed warm-up scan; leaves the tables of the last scan in the tables.
+void timeScans(benchmark::State& state, const program& p, scanner scan,
+               std::vector<std::vector<std::string>>& tokenTable,
+               std::vector<std::vector<tokenCategory>>& categoryTable) {
+  const discardedCout quiet;
+  scan(p.lines, tokenTable, categoryTable);  // warm-up
+  for (auto _ : state) {
+    dropTables(state, tokenTable, categoryTable);
+    scan(p.lines, tokenTable, categoryTable);
+    benchmark::DoNotOptimize(tokenTable.data());
+    benchmark::DoNotOptimize(categoryTable.data());
+  }
+}
+
 void BM_ScanProgram(benchmark::State& state) {
   const program& p = mainProgram();
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
-  const discardedCout quiet;
-  scanProgram(p.lines, tokenTable, categoryTable);  // warm-up
-  for (auto _ : state) {
-    dropTables(state, tokenTable, categoryTable);
-    scanProgram(p.lines, tokenTable, categoryTable);
-    benchmark::DoNotOptimize(tokenTable.data());
-    benchmark::DoNotOptimize(categoryTable.data());
-  }
+  timeScans(state, p, scanProgram, tokenTable, categoryTable);
   setThroughput(state, p);
 }
 
@@ -172,14 +184,7 @@ void BM_FlexScanProgram(benchmark::State& state) {
   const program& p = mainProgram();
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
-  const discardedCout quiet;
-  flexScanProgram(p.lines, tokenTable, categoryTable);  // warm-up
-  for (auto _ : state) {
-    dropTables(state, tokenTable, categoryTable);
-    flexScanProgram(p.lines, tokenTable, categoryTable);
-    benchmark::DoNotOptimize(tokenTable.data());
-    benchmark::DoNotOptimize(categoryTable.data());
-  }
+  timeScans(state, p, flexScanProgram, tokenTable, categoryTable);
   std::size_t tokens = 0;
   for (const std::vector<tokenCategory>& categories : categoryTable) {
     tokens += categories.size();
@@ -224,13 +229,7 @@ void BM_ScanProgramBySize(benchmark::State& state) {
   const program& p = programOfSize(static_cast<std::size_t>(state.range(0)));
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
-  const discardedCout quiet;
-  scanProgram(p.lines, tokenTable, categoryTable);  // warm-up
-  for (auto _ : state) {
-    dropTables(state, tokenTable, categoryTable);
-    scanProgram(p.lines, tokenTable, categoryTable);
-    benchmark::DoNotOptimize(tokenTable.data());
-  }
+  timeScans(state, p, scanProgram, tokenTable, categoryTable);
   setThroughput(state, p);
 }
 
