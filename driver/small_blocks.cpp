@@ -70,8 +70,9 @@ class heapLock {
 void reserveRegions() {
   gHeap.reserved = true;
   const std::size_t bytes = kClassCount * kClassRegionBytes;
-  void* const region = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* const region =
+      ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) return;  // every request goes to malloc
   gHeap.regionBegin = static_cast<char*>(region);
   gHeap.regionEnd = gHeap.regionBegin + bytes;
@@ -113,8 +114,8 @@ bool returnSmallBlock(void* block) {
       address >= gHeap.regionEnd) {
     return false;
   }
-  const auto index = static_cast<std::size_t>(address - gHeap.regionBegin) /
-                     kClassRegionBytes;
+  const auto index =
+      static_cast<std::size_t>(address - gHeap.regionBegin) / kClassRegionBytes;
   sizeClass& sizes = gHeap.classes[index];
   std::memcpy(block, &sizes.freeList, sizeof(void*));
   sizes.freeList = block;

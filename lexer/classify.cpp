@@ -176,11 +176,10 @@ tokenCategory categoryOf(const std::string& token, std::index_sequence<I...>) {
   // token[0] of an empty token is its terminating NUL.
   const unsigned candidates = kCandidates[static_cast<unsigned char>(token[0])];
   tokenCategory category = UNKNOWN;
-  static_cast<void>(
-      ((((candidates >> I) & 1U) != 0 && kRules[I].holds(token)
-            ? (category = kRules[I].category, true)
-            : false) ||
-       ...));
+  static_cast<void>(((((candidates >> I) & 1U) != 0 && kRules[I].holds(token)
+                          ? (category = kRules[I].category, true)
+                          : false) ||
+                     ...));
   return category;
 }
 

@@ -63,10 +63,9 @@ void classifyTokens(const std::vector<std::string>& tokenVect,
 // Tokenizes and classifies every program line in order. Afterwards both
 // tables hold exactly one entry per line, at the line's index; what they held
 // before is gone. The only output is the notices of classifyTokens.
-void scanProgram(
-    const std::vector<std::string>& linesOfStatements,
-    std::vector<std::vector<std::string>>& vectOfTokenVects,
-    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
+void scanProgram(const std::vector<std::string>& linesOfStatements,
+                 std::vector<std::vector<std::string>>& vectOfTokenVects,
+                 std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
 
 // Prints the lexical report of the two tables on std::cout: for each line an
 // empty line, a heading with the line's index, and one line per token with

@@ -15,12 +15,12 @@ namespace {
 
 // The label of each category, in code order.
 constexpr std::array<std::string_view, UNKNOWN + 1> kLabels = {
-    "KEYWORD",          "ID_NAME",           "ASSIGNEMT_OP",
-    "NUMERICAL_OP",     "LOGICAL_OP",        "RELATIONAL_OP",
-    "NUMERICAL_LITERAL", "STRING_LITERAL",   "COLON",
-    "SEMICOLON",        "COMMA",             "LEFT_PARENTHESIS",
-    "RIGHT_PARENTHESIS", "LEFT_CURLYBRACE",  "RIGHT_CURLYBRACE",
-    "COMMENT",          "UNKNOWN"};
+    "KEYWORD",           "ID_NAME",         "ASSIGNEMT_OP",
+    "NUMERICAL_OP",      "LOGICAL_OP",      "RELATIONAL_OP",
+    "NUMERICAL_LITERAL", "STRING_LITERAL",  "COLON",
+    "SEMICOLON",         "COMMA",           "LEFT_PARENTHESIS",
+    "RIGHT_PARENTHESIS", "LEFT_CURLYBRACE", "RIGHT_CURLYBRACE",
+    "COMMENT",           "UNKNOWN"};
 static_assert(kLabels.size() == UNKNOWN + 1, "one label per category");
 static_assert(kLabels[KEYWORD] == "KEYWORD" && kLabels[COMMENT] == "COMMENT" &&
                   kLabels[UNKNOWN] == "UNKNOWN",

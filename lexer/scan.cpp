@@ -4,10 +4,9 @@
 
 #include "lexer/lexer.h"
 
-void scanProgram(
-    const std::vector<std::string>& linesOfStatements,
-    std::vector<std::vector<std::string>>& vectOfTokenVects,
-    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
+void scanProgram(const std::vector<std::string>& linesOfStatements,
+                 std::vector<std::vector<std::string>>& vectOfTokenVects,
+                 std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
   vectOfTokenVects.clear();
   vectOfCategoryVects.clear();
   vectOfTokenVects.reserve(linesOfStatements.size());

@@ -32,9 +32,9 @@ enum charClass : unsigned char {
   slash,
   ampersand,
   bar,
-  lessThan,    // < > end a token unless "=" follows
+  lessThan,  // < > end a token unless "=" follows
   greaterThan,
-  quote,       // opens a string literal, copied whole
+  quote,  // opens a string literal, copied whole
   classCount
 };
 
@@ -146,8 +146,7 @@ char* spaceLine(const char* line, std::size_t length, char* out) {
     }
     // Both bytes are written and only the ones the action keeps are
     // counted, which spares a branch on every character.
-    const unsigned action =
-        kSpacingActions[currentClass][classOf(line[i + 1])];
+    const unsigned action = kSpacingActions[currentClass][classOf(line[i + 1])];
     *out = currentClass == blank ? ' ' : current;
     out += action & 1U;
     *out = ' ';
@@ -211,7 +210,8 @@ void tokenizeLine(const char* line, std::vector<std::string>& tokenVect) {
   std::size_t tokenCount = 0;
   forEachToken(tokenBuffer, tokenBufferEnd,
                [&spans, &tokenCount](const char* begin, const char* end) {
-                 if (tokenCount < spans.size()) spans[tokenCount] = {begin, end};
+                 if (tokenCount < spans.size())
+                   spans[tokenCount] = {begin, end};
                  ++tokenCount;
                });
 
