@@ -11,13 +11,13 @@
 
 #include "driver/dialogue.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/expected_output.h"
 #include "tests/support/reference_lexer.h"
 
+using expectedOutput::kPrompt;
 using fuzzsupport::coutCapture;
 
 namespace {
-
-constexpr std::string_view kPrompt = "Press Q to quit ";
 
 // The lines the dialogue keeps from the input: every line up to the first
 // line ".", without a carriage return that stands just before its line
@@ -42,14 +42,6 @@ std::vector<std::string> keptLines(std::string_view input) {
   return kept;
 }
 
-std::string listing(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    text += "Line[" + std::to_string(i) + "].\t" + lines[i] + "\n";
-  }
-  return text;
-}
-
 // Listing, analysis heading, notices and report of one analysis.
 std::string analysis(const std::vector<std::string>& lines) {
   std::string notices;
@@ -59,11 +51,11 @@ std::string analysis(const std::vector<std::string>& lines) {
     std::vector<tokenCategory> categoryVect;
     for (const std::string& token : tokenVect) {
       categoryVect.push_back(reference::categoryOf(token));
-      if (categoryVect.back() == UNKNOWN) notices += fuzzsupport::notice(token);
+      if (categoryVect.back() == UNKNOWN) notices += expectedOutput::notice(token);
     }
-    report += fuzzsupport::reportBlock(i, tokenVect, categoryVect);
+    report += expectedOutput::reportBlock(i, tokenVect, categoryVect);
   }
-  return listing(lines) + "\nLexical analysis of the program line by line.\n\n" +
+  return expectedOutput::listing(lines) + expectedOutput::kAnalysisHeading +
          notices + report;
 }
 
@@ -72,9 +64,7 @@ const std::string& sampleRun() {
       "\nA program with 3 lines of statements.\n" +
       analysis({"X1=if(x  <=y) X1=X1-2;", "if(a<=b) x==x",
                 "while (X1== (X2-4) )X2 = X1 % a; //test"}) +
-      "\n" + std::string(68, '*') + "\n\n" +
-      "Enter a program (as lines of statements), one line at a time,\n"
-      "with a line of single . to signal the end of the program input.\n";
+      expectedOutput::kInputPrompt;
   return text;
 }
 
@@ -106,13 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   FUZZ_CHECK(output.size() >= kPrompt.size() &&
              output.compare(output.size() - kPrompt.size(), kPrompt.size(),
                             kPrompt) == 0);
-  FUZZ_CHECK(occurrences(output, "\n" + std::string(kPrompt)) == 1);
+  FUZZ_CHECK(occurrences(output, std::string("\n") + kPrompt) == 1);
 
   // Every kept input line is listed in the second listing, in order.
   const std::vector<std::string> kept = keptLines(input);
   const std::string& sample = sampleRun();
   FUZZ_CHECK(output.compare(0, sample.size(), sample) == 0);
-  const std::string secondListing = listing(kept);
+  const std::string secondListing = expectedOutput::listing(kept);
   FUZZ_CHECK(output.compare(sample.size(), secondListing.size(), secondListing) ==
              0);
 

@@ -1,7 +1,7 @@
 // fuzz_support.h - small helpers shared by the fuzz targets: a check that
-// stops the run with a message, a guard that captures std::cout, and the
-// exact texts the report and the notices are made of, written out from the
-// language rules so the targets can predict whole outputs.
+// stops the run with a message, a guard that captures std::cout, and white
+// space as the language defines it. The texts the program writes are in
+// tests/support/expected_output.h.
 #ifndef LEXER_FUZZ_FUZZ_SUPPORT_H
 #define LEXER_FUZZ_FUZZ_SUPPORT_H
 
@@ -61,14 +61,6 @@ class coutCapture {
   std::streambuf* saved_;
 };
 
-inline constexpr std::string_view kLabels[] = {
-    "KEYWORD",           "ID_NAME",          "ASSIGNEMT_OP",
-    "NUMERICAL_OP",      "LOGICAL_OP",       "RELATIONAL_OP",
-    "NUMERICAL_LITERAL", "STRING_LITERAL",   "COLON",
-    "SEMICOLON",         "COMMA",            "LEFT_PARENTHESIS",
-    "RIGHT_PARENTHESIS", "LEFT_CURLYBRACE",  "RIGHT_CURLYBRACE",
-    "COMMENT",           "UNKNOWN"};
-
 inline bool isWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
@@ -80,33 +72,6 @@ inline std::string withoutWhiteSpace(std::string_view text) {
     if (!isWhiteSpace(c)) kept += c;
   }
   return kept;
-}
-
-// The notice classifyTokens writes for one unrecognised token.
-inline std::string notice(const std::string& token) {
-  return "\n[" + token + "]\n";
-}
-
-inline const std::string& headingSeparator() {
-  static const std::string separator = "***************************** ";
-  return separator;
-}
-
-// The report block of line i: empty line, heading line, token lines.
-inline std::string reportBlock(std::size_t i,
-                               const std::vector<std::string>& tokenVect,
-                               const std::vector<tokenCategory>& categoryVect) {
-  std::string block = "\n" + headingSeparator() + "Lexical Info of Line " +
-                      std::to_string(i) + headingSeparator() + "\n";
-  for (std::size_t j = 0; j < tokenVect.size(); ++j) {
-    const int code = categoryVect[j];
-    const std::string_view label =
-        code >= 0 && code < 16 ? kLabels[code] : kLabels[16];
-    block += "Token[" + std::to_string(j) + "]:" + tokenVect[j] + "\t\t";
-    block += label;
-    block += '\n';
-  }
-  return block;
 }
 
 }  // namespace fuzzsupport

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "tests/support/expected_output.h"
 #include "lexer/lexer.h"
 #include "tests/support/reference_lexer.h"
 
@@ -31,7 +32,7 @@ std::vector<std::string> splitAtLineFeeds(std::string_view text) {
 
 tokenCategory categoryOfLabel(std::string_view label) {
   for (int code = 0; code <= UNKNOWN; ++code) {
-    if (fuzzsupport::kLabels[code] == label) {
+    if (expectedOutput::kLabels[code] == label) {
       return static_cast<tokenCategory>(code);
     }
   }
@@ -51,9 +52,7 @@ void parseReport(const std::string& report,
     const std::size_t i = tokenTable.size();
     FUZZ_CHECK(lines[k].empty());
     FUZZ_CHECK(k + 1 < lines.size());
-    FUZZ_CHECK(lines[k + 1] == fuzzsupport::headingSeparator() +
-                                   "Lexical Info of Line " + std::to_string(i) +
-                                   fuzzsupport::headingSeparator());
+    FUZZ_CHECK(lines[k + 1] == expectedOutput::headingText(i));
     k += 2;
     tokenTable.emplace_back();
     categoryTable.emplace_back();
@@ -102,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     for (std::size_t j = 0; j < tokenTable[i].size(); ++j) {
       FUZZ_CHECK(categoryTable[i][j] == reference::categoryOf(tokenTable[i][j]));
       if (categoryTable[i][j] == UNKNOWN) {
-        expectedNotices += fuzzsupport::notice(tokenTable[i][j]);
+        expectedNotices += expectedOutput::notice(tokenTable[i][j]);
       }
     }
   }
@@ -130,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   longLine[bad].push_back(static_cast<tokenCategory>(size % 40));
   std::string expected;
   for (std::size_t i = 0; i < bad; ++i) {
-    expected += fuzzsupport::reportBlock(i, tokenTable[i], categoryTable[i]);
+    expected += expectedOutput::reportBlock(i, tokenTable[i], categoryTable[i]);
   }
   expected += "Line " + std::to_string(bad) +
               ": # of tokens inconsistent with # of category labels.\n";

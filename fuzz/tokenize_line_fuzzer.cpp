@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "tests/support/expected_output.h"
 #include "lexer/lexer.h"
 #include "tests/support/reference_lexer.h"
 
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(code >= 0 && code <= 16);
     FUZZ_CHECK(categoryVect[k] == reference::categoryOf(tokenVect[k]));
     if (categoryVect[k] == UNKNOWN) {
-      expectedNotices += fuzzsupport::notice(tokenVect[k]);
+      expectedNotices += expectedOutput::notice(tokenVect[k]);
     }
   }
   FUZZ_CHECK(notices == expectedNotices);

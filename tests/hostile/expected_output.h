@@ -1,6 +1,6 @@
-// expected_output.h - the texts a run of the lexer program writes, spelled
-// out so that tests can compare whole outputs: the fixed part up to the
-// input prompt, and builders for the listing and report of a user program.
+// expected_output.h - whole outputs of a run of the lexer program, for the
+// hostile-input tests: the fixed part up to the input prompt, and what a
+// run writes for a user program, with each token's label given as text.
 #ifndef LEXER_TESTS_HOSTILE_EXPECTED_OUTPUT_H
 #define LEXER_TESTS_HOSTILE_EXPECTED_OUTPUT_H
 
@@ -9,24 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/expected_output.h"
+
 namespace hostile {
 
 // One token as the report shows it: its text and its label.
 using reportedToken = std::pair<std::string, std::string>;
 using reportedLine = std::vector<reportedToken>;
 
-inline const std::string kPrompt = "Press Q to quit ";
-inline const std::string kAnalysisHeading =
-    "\nLexical analysis of the program line by line.\n\n";
-
-inline std::string heading(std::size_t i) {
-  return "***************************** Lexical Info of Line " + std::to_string(i) +
-         "***************************** \n";
-}
+using expectedOutput::heading;
+using expectedOutput::kAnalysisHeading;
+using expectedOutput::kPrompt;
+using expectedOutput::listing;
+using expectedOutput::notice;
 
 inline std::string tokenLine(std::size_t j, const reportedToken& token) {
-  return "Token[" + std::to_string(j) + "]:" + token.first + "\t\t" + token.second +
-         "\n";
+  return expectedOutput::tokenLine(j, token.first, token.second);
 }
 
 inline std::string report(const std::vector<reportedLine>& lines) {
@@ -34,20 +32,12 @@ inline std::string report(const std::vector<reportedLine>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     text += '\n';
     text += heading(i);
-    for (std::size_t j = 0; j < lines[i].size(); ++j) text += tokenLine(j, lines[i][j]);
+    for (std::size_t j = 0; j < lines[i].size(); ++j) {
+      text += tokenLine(j, lines[i][j]);
+    }
   }
   return text;
 }
-
-inline std::string listing(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    text += "Line[" + std::to_string(i) + "].\t" + lines[i] + "\n";
-  }
-  return text;
-}
-
-inline std::string notice(const std::string& token) { return "\n[" + token + "]\n"; }
 
 // Everything a run writes before it reads its first input line.
 inline const std::string kBeforeInput =
@@ -73,9 +63,7 @@ inline const std::string kBeforeInput =
          {"a", "ID_NAME"}, {";", "SEMICOLON"}, {"//", "COMMENT"},
          {"test", "ID_NAME"}},
     }) +
-    "\n" + std::string(68, '*') + "\n\n" +
-    "Enter a program (as lines of statements), one line at a time,\n"
-    "with a line of single . to signal the end of the program input.\n";
+    expectedOutput::kInputPrompt;
 
 // What a run writes from the second listing on, for the kept program lines,
 // the notices of the scan and the report of each line.
