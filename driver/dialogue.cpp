@@ -15,15 +15,19 @@
 
 namespace {
 
-// Writes text and a line feed, handed to the stream as one piece, then
-// flushes.
-void writeLine(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  line += text;
+// Writes line, to which a line feed is added, to the stream in one piece,
+// then flushes.
+void writeWholeLine(std::string& line) {
   line += '\n';
   std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
   std::cout.flush();
+}
+
+void writeLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 1);
+  line = text;
+  writeWholeLine(line);
 }
 
 // One line per program line: "Line[", the index, "].", a tab, the line.
@@ -37,10 +41,7 @@ void writeListing(const std::vector<std::string>& linesOfStatements) {
     listingLine.append(digits.data(), result.ptr);
     listingLine += "].\t";
     listingLine += linesOfStatements[i];
-    listingLine += '\n';
-    std::cout.write(listingLine.data(),
-                    static_cast<std::streamsize>(listingLine.size()));
-    std::cout.flush();
+    writeWholeLine(listingLine);
   }
 }
 

@@ -87,6 +87,17 @@ void writeTokenLine(std::string& scratch, std::size_t j,
   writeLine(scratch, out);
 }
 
+void writeLineCountMessage(std::string& scratch, std::size_t i) {
+  constexpr std::string_view kMessage =
+      ": # of tokens inconsistent with # of category labels.";
+  char* out = room(scratch, 5 + kMaxIndexDigits + kMessage.size() + 1);
+  out = put(out, "Line ");
+  out = putIndex(out, i);
+  out = put(out, kMessage);
+  *out++ = '\n';
+  writeLine(scratch, out);
+}
+
 void writeMessageLine(std::string& scratch, std::string_view text) {
   char* out = room(scratch, text.size() + 1);
   out = put(out, text);
@@ -109,11 +120,7 @@ void printLexicalInfo(
     const std::vector<std::string>& tokenVect = vectOfTokenVects[i];
     const std::vector<tokenCategory>& categoryVect = vectOfCategoryVects[i];
     if (tokenVect.size() != categoryVect.size()) {
-      std::string message = "Line ";
-      char digits[kMaxIndexDigits];
-      message.append(digits, putIndex(digits, i));
-      message += ": # of tokens inconsistent with # of category labels.";
-      writeMessageLine(scratch, message);
+      writeLineCountMessage(scratch, i);
       return;
     }
     writeMessageLine(scratch, "");
