@@ -3,13 +3,15 @@
 #   cmake --install <build> --prefix <P>
 #
 # installs the program as <P>/bin/lexer, the static library, its header as
-# <P>/include/lexer/lexer.h and a package in <P>/lib/cmake/lexer, so that
-# another project can write
+# <P>/include/lexer/lexer.h, a CMake package in <P>/lib/cmake/lexer and a
+# pkg-config file <P>/lib/pkgconfig/lexer.pc, so that another project can
+# write
 #
 #   find_package(lexer 1.0 REQUIRED)
 #   target_link_libraries(app PRIVATE lexer::lexer)
 #
-# and include <lexer/lexer.h>.
+# or compile with `pkg-config --cflags --libs lexer`, and include
+# <lexer/lexer.h>.
 
 include(CMakePackageConfigHelpers)
 
@@ -54,3 +56,30 @@ install(FILES
   "${PROJECT_BINARY_DIR}/lexerConfig.cmake"
   "${PROJECT_BINARY_DIR}/lexerConfigVersion.cmake"
   DESTINATION ${LEXER_INSTALL_CMAKEDIR})
+
+# The pkg-config file finds the prefix from where it stands, so that it is
+# right for whatever prefix the tree is installed into (cmake --install
+# --prefix, DESTDIR, a copied tree).
+set(LEXER_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(lexer_pc_prefix "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH lexer_pc_up "/root/${LEXER_INSTALL_PKGCONFIGDIR}" "/root")
+  string(REGEX REPLACE "/$" "" lexer_pc_up "${lexer_pc_up}")
+  set(lexer_pc_prefix "\${pcfiledir}/${lexer_pc_up}")
+endif()
+set(lexer_pc_libs "-L\${libdir} -llexer")
+if(LEXER_SANITIZE)
+  string(APPEND lexer_pc_libs " -fsanitize=address,undefined")
+endif()
+file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/lexer.pc" CONTENT "prefix=${lexer_pc_prefix}
+libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
+includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
+
+Name: lexer
+Description: ${PROJECT_DESCRIPTION}
+Version: ${PROJECT_VERSION}
+Libs: ${lexer_pc_libs}
+Cflags: -I\${includedir}
+")
+install(FILES "${PROJECT_BINARY_DIR}/lexer.pc" DESTINATION ${LEXER_INSTALL_PKGCONFIGDIR})

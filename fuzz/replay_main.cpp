@@ -20,7 +20,8 @@ void replayFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)),
                           std::istreambuf_iterator<char>());
-  std::fprintf(stdout, "replaying %s (%zu bytes)\n", path.c_str(), bytes.size());
+  std::fprintf(stdout, "replaying %s (%llu bytes)\n", path.string().c_str(),
+               static_cast<unsigned long long>(bytes.size()));
   std::fflush(stdout);
   LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                          bytes.size());
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
       ++replayed;
     }
   }
-  std::fprintf(stdout, "%zu inputs replayed, all checks held\n", replayed);
+  std::fprintf(stdout, "%llu inputs replayed, all checks held\n",
+               static_cast<unsigned long long>(replayed));
   return 0;
 }

@@ -1,47 +1,21 @@
-# Run with cmake -P by the lexer_install_and_consume test: installs the build
-# in BUILD_DIR into a fresh prefix, checks what was installed, runs the
-# installed program, then configures, builds and runs the project in
-# CONSUMER_SOURCE_DIR against the prefix. Needs no network: the consumer
-# finds nothing but the package in the prefix. The scratch folder is removed
-# whether the test passes or fails.
+# Run with cmake -P by the e2e.install.* tests: installs the build in
+# BUILD_DIR into a fresh prefix, checks what was installed, runs the
+# installed program, then builds and runs the consumer project in
+# CONSUMER_SOURCE_DIR against the prefix, with this build's compiler, flags
+# and toolchain: through find_package (CONSUME=package) or with the flags
+# that pkg-config gives for lexer.pc (CONSUME=pkg-config). Needs no network:
+# the consumer finds nothing but the package in the prefix. The scratch
+# folder is removed whether the test passes or fails.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var BUILD_DIR WORK_ROOT CONSUMER_SOURCE_DIR FIXTURE_DIR SOURCE_DIR
-            INSTALL_BINDIR INSTALL_LIBDIR INSTALL_INCLUDEDIR GENERATOR
-            CXX_COMPILER PROGRAM_NAME LIBRARY_NAME)
+foreach(var BUILD_DIR CONSUMER_SOURCE_DIR FIXTURE_DIR INSTALL_BINDIR
+            INSTALL_LIBDIR INSTALL_INCLUDEDIR PROGRAM_NAME LIBRARY_NAME CONSUME)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "install_and_consume.cmake needs -D ${var}=...")
   endif()
 endforeach()
-
-string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_tag)
-set(work "${WORK_ROOT}/install-test-${run_tag}")
+include(${CMAKE_CURRENT_LIST_DIR}/consumer_common.cmake)
 set(prefix "${work}/prefix")
-set(consumer_build "${work}/consumer-build")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}")
-
-macro(fail)
-  file(REMOVE_RECURSE "${work}")
-  message(FATAL_ERROR ${ARGN})
-endmacro()
-
-# Runs a command that must succeed; its standard output ends up in
-# ${out_var}.
-function(run out_var)
-  execute_process(COMMAND ${ARGN}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    fail("command failed (${rc}): ${shown}\n--- stdout:\n${out}\n--- stderr:\n${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
-
-set(config_args)
-if(NOT "${CONFIG}" STREQUAL "")
-  set(config_args --config "${CONFIG}")
-endif()
 
 # 1. Install.
 run(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
@@ -58,6 +32,7 @@ set(expected
   "${INSTALL_BINDIR}/${PROGRAM_NAME}"
   "${INSTALL_INCLUDEDIR}/lexer/lexer.h"
   "${INSTALL_LIBDIR}/${LIBRARY_NAME}"
+  "${INSTALL_LIBDIR}/pkgconfig/lexer.pc"
   "${cmakedir}/lexerConfig.cmake"
   "${cmakedir}/lexerConfigVersion.cmake"
   "${cmakedir}/lexerTargets.cmake"
@@ -69,66 +44,78 @@ if(NOT installed STREQUAL expected)
   fail("installed files:\n  ${installed_shown}\nexpected:\n  ${expected_shown}")
 endif()
 file(SHA256 "${prefix}/${INSTALL_INCLUDEDIR}/lexer/lexer.h" installed_header)
-file(SHA256 "${SOURCE_DIR}/lexer/lexer.h" source_header)
-if(NOT installed_header STREQUAL source_header)
-  fail("the installed lexer/lexer.h differs from the source header")
+file(SHA256 "${BUILD_DIR}/include/lexer/lexer.h" built_header)
+if(NOT installed_header STREQUAL built_header)
+  fail("the installed lexer/lexer.h differs from the one the build uses")
 endif()
 
 # 3. The installed program gives the whole transcript of an empty program.
-execute_process(COMMAND "${prefix}/${INSTALL_BINDIR}/${PROGRAM_NAME}"
+execute_process(COMMAND ${EMULATOR} "${prefix}/${INSTALL_BINDIR}/${PROGRAM_NAME}"
   INPUT_FILE "${FIXTURE_DIR}/fixtures/empty_program.in"
-  RESULT_VARIABLE rc OUTPUT_VARIABLE program_out ERROR_VARIABLE program_err)
-file(READ "${FIXTURE_DIR}/sample_analysis.out" sample)
-file(READ "${FIXTURE_DIR}/fixtures/empty_program.out" rest)
-set(program_expected "${sample}${rest}")
+  OUTPUT_FILE "${work}/program.out"
+  RESULT_VARIABLE rc ERROR_VARIABLE program_err)
+file(READ "${work}/program.out" program_out HEX)
+file(READ "${FIXTURE_DIR}/sample_analysis.out" sample HEX)
+file(READ "${FIXTURE_DIR}/fixtures/empty_program.out" rest HEX)
 if(NOT rc EQUAL 0 OR NOT program_err STREQUAL ""
-   OR NOT program_out STREQUAL program_expected)
-  fail("installed program: status ${rc}\n--- stdout:\n${program_out}\n"
-       "--- expected:\n${program_expected}\n--- stderr:\n${program_err}")
+   OR NOT program_out STREQUAL "${sample}${rest}")
+  fail("installed program: status ${rc}, output (hex):\n${program_out}\n"
+       "--- expected (hex):\n${sample}${rest}\n--- stderr:\n${program_err}")
 endif()
 
-# 4. A separate project finds the package in the prefix and nowhere else.
-set(consumer_args
-  -G "${GENERATOR}"
-  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-  "-DCMAKE_PREFIX_PATH=${prefix}"
-  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
-  -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
-  -DFETCHCONTENT_FULLY_DISCONNECTED=ON)
-if(NOT "${MAKE_PROGRAM}" STREQUAL "")
-  list(APPEND consumer_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
-endif()
-if(NOT "${CONFIG}" STREQUAL "")
-  list(APPEND consumer_args "-DCMAKE_BUILD_TYPE=${CONFIG}")
-endif()
+if(CONSUME STREQUAL "package")
+  # 4. A separate project finds the package in the prefix and nowhere else.
+  list(APPEND consumer_args "-DCMAKE_PREFIX_PATH=${prefix}")
+  if(NOT "${CONFIG}" STREQUAL "")
+    list(APPEND consumer_args "-DCMAKE_BUILD_TYPE=${CONFIG}")
+  endif()
+  set(consumer_build "${work}/consumer-build")
+  run(ignored "${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE_DIR}"
+      -B "${consumer_build}" ${consumer_args})
+  file(STRINGS "${consumer_build}/CMakeCache.txt" found_dir REGEX "^lexer_DIR:")
+  if(NOT found_dir STREQUAL "lexer_DIR:PATH=${prefix}/${cmakedir}")
+    fail("the consumer found the package elsewhere: ${found_dir}")
+  endif()
+  run(ignored "${CMAKE_COMMAND}" --build "${consumer_build}" ${config_args})
+  find_consumer(consumer_exe "${consumer_build}")
+  expect_consumer_output("${consumer_exe}")
 
-run(ignored "${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE_DIR}"
-    -B "${consumer_build}" ${consumer_args})
-file(STRINGS "${consumer_build}/CMakeCache.txt" found_dir REGEX "^lexer_DIR:")
-if(NOT found_dir STREQUAL "lexer_DIR:PATH=${prefix}/${cmakedir}")
-  fail("the consumer found the package elsewhere: ${found_dir}")
-endif()
-run(ignored "${CMAKE_COMMAND}" --build "${consumer_build}" ${config_args})
-
-set(consumer_exe "${consumer_build}/lexer_consumer")
-if(NOT EXISTS "${consumer_exe}" AND NOT "${CONFIG}" STREQUAL "")
-  set(consumer_exe "${consumer_build}/${CONFIG}/lexer_consumer")
-endif()
-run(consumer_out "${consumer_exe}")
-file(READ "${CONSUMER_SOURCE_DIR}/expected_output.txt" consumer_expected)
-if(NOT consumer_out STREQUAL consumer_expected)
-  fail("consumer output:\n${consumer_out}\nexpected:\n${consumer_expected}")
-endif()
-
-# A request for another major version must be turned down.
-execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE_DIR}"
-    -B "${work}/wrong-version-build" ${consumer_args}
-    -DLEXER_REQUIRED_VERSION=2.0
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(rc EQUAL 0 OR NOT err MATCHES "compatible[ \n]+with[ \n]+requested[ \n]+version[ \n]+\"2\.0\"")
-  fail("find_package(lexer 2.0) did not turn down version 1 of the package "
-       "(status ${rc})\n--- stdout:\n${out}\n--- stderr:\n${err}")
+  # A request for another major version must be turned down.
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE_DIR}"
+      -B "${work}/wrong-version-build" ${consumer_args}
+      -DLEXER_REQUIRED_VERSION=2.0
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(rc EQUAL 0 OR NOT err MATCHES "compatible[ \n]+with[ \n]+requested[ \n]+version[ \n]+\"2\.0\"")
+    fail("find_package(lexer 2.0) did not turn down version 1 of the package "
+         "(status ${rc})\n--- stdout:\n${out}\n--- stderr:\n${err}")
+  endif()
+elseif(CONSUME STREQUAL "pkg-config")
+  # 4. The consumer compiled and linked by hand, with nothing but the flags
+  # pkg-config gives for the installed lexer.pc.
+  if("${PKG_CONFIG}" STREQUAL "")
+    fail("no pkg-config program given (-D PKG_CONFIG=...)")
+  endif()
+  set(ENV{PKG_CONFIG_PATH} "${prefix}/${INSTALL_LIBDIR}/pkgconfig")
+  set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${INSTALL_LIBDIR}/pkgconfig")
+  run(version "${PKG_CONFIG}" --modversion lexer)
+  string(STRIP "${version}" version)
+  if(NOT version STREQUAL "${EXPECTED_VERSION}")
+    fail("pkg-config gives version '${version}', the project is ${EXPECTED_VERSION}")
+  endif()
+  run(cflags "${PKG_CONFIG}" --cflags lexer)
+  run(libs "${PKG_CONFIG}" --libs lexer)
+  separate_arguments(cflags UNIX_COMMAND "${cflags}")
+  separate_arguments(libs UNIX_COMMAND "${libs}")
+  separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
+  separate_arguments(linker_flags UNIX_COMMAND "${EXE_LINKER_FLAGS}")
+  set(consumer_exe "${work}/lexer_consumer${EXECUTABLE_SUFFIX}")
+  run(ignored "${CXX_COMPILER}" ${cxx_flags} -std=c++17
+      -DLEXER_CONSUMER_CPLUSPLUS=201703L ${cflags}
+      "${CONSUMER_SOURCE_DIR}/main.cpp" -o "${consumer_exe}" ${linker_flags} ${libs})
+  expect_consumer_output("${consumer_exe}")
+else()
+  fail("CONSUME must be package or pkg-config, not '${CONSUME}'")
 endif()
 
 file(REMOVE_RECURSE "${work}")
-message(STATUS "installed, found and used the lexer package")
+message(STATUS "installed, found and used the lexer package (${CONSUME})")

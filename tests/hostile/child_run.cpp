@@ -90,13 +90,18 @@ runResult run(const std::string* input, outputTarget target) {
     throw std::runtime_error("pipe failed");
   }
 
+  // Opened here rather than in the child, so that both share the file
+  // offset: after the run it tells how much of its input the child read.
+  const int inputFd = input != nullptr ? open(inputPath.c_str(), O_RDONLY) : -1;
+  if (input != nullptr && inputFd < 0) throw std::runtime_error("cannot open " + inputPath);
+
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     // The default disposition, whatever the test runner set, so that a
     // broken pipe acts on the program as it would in a shell.
     signal(SIGPIPE, SIG_DFL);
-    redirect(input != nullptr ? open(inputPath.c_str(), O_RDONLY) : -1, 0);
+    redirect(inputFd, 0);
     switch (target) {
       case outputTarget::file:
         redirect(open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
@@ -123,6 +128,11 @@ runResult run(const std::string* input, outputTarget target) {
 
   runResult result;
   awaitChild(child, std::chrono::steady_clock::now() + kHangGuard, result);
+  if (inputFd >= 0) {
+    const off_t offset = lseek(inputFd, 0, SEEK_CUR);
+    result.inputRead = offset < 0 ? 0 : static_cast<std::size_t>(offset);
+    close(inputFd);
+  }
   if (target == outputTarget::file) result.output = readFile(outputPath);
   result.errors = readFile(errorPath);
   std::remove(inputPath.c_str());

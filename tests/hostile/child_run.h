@@ -23,6 +23,7 @@ struct runResult {
   int signal = 0;
   std::string output;     // standard output, for outputTarget::file
   std::string errors;     // standard error, always captured
+  std::size_t inputRead = 0;  // bytes of a file given as standard input that were read
 };
 
 // Runs the program with `input` as its whole standard input (a file, so

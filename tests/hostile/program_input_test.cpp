@@ -160,9 +160,12 @@ TEST(hostileInput, StandardInputClosedGivesAnEmptyProgram) {
   EXPECT_EQ(result.output, kBeforeInput + afterInput({}, "", {}));
 }
 
-// Standard output that cannot be written: the program must still read its
-// input to the end and exit with status 0. The input is large enough that
-// the output overflows any stream buffer many times.
+// Standard output that cannot be written (closed, a full device, a pipe
+// whose reader has gone, as with `lexer | head -1`): the program must not
+// be killed, must read its input to the end as it always does, and must
+// then report the failure, on standard error and by its exit status. The
+// input is large enough that the output overflows any stream buffer many
+// times.
 struct unwritableCase {
   const char* name;
   outputTarget target;
@@ -174,19 +177,33 @@ std::ostream& operator<<(std::ostream& out, const unwritableCase& c) {
 
 class unwritableOutput : public testing::TestWithParam<unwritableCase> {};
 
-TEST_P(unwritableOutput, RunStillEndsWithStatusZero) {
+TEST_P(unwritableOutput, RunReadsAllItsInputThenFailsWithOneLine) {
   std::string input;
   for (int k = 0; k < 2000; ++k) input += "while (x1 != \"a b\") { _y = y2 + 3.5; }\n";
   input += ".\nq";
   const runResult result = runProgram(input, GetParam().target);
-  expectCleanEnd(result);
+  ASSERT_TRUE(result.finished) << "the program hung and was killed";
+  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.errors, "lexer: cannot write standard output\n");
+  EXPECT_EQ(result.inputRead, input.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     hostileOutput, unwritableOutput,
     testing::Values(unwritableCase{"closed", outputTarget::closed},
-                    unwritableCase{"dev_full", outputTarget::deviceFull}),
+                    unwritableCase{"dev_full", outputTarget::deviceFull},
+                    unwritableCase{"broken_pipe", outputTarget::brokenPipe}),
     [](const testing::TestParamInfo<unwritableCase>& row) { return row.param.name; });
+
+// A run whose writes all succeed reads its whole input too, and says
+// nothing on standard error.
+TEST(hostileOutput, WritableOutputReadsAllInputAndSucceeds) {
+  const std::string input = "x=3;\n.\nq";
+  const runResult result = runProgram(input);
+  expectCleanEnd(result);
+  EXPECT_EQ(result.inputRead, input.size());
+}
 
 // Input that trickles in a few bytes at a time through a pipe, and output
 // read from a pipe as it comes: the program's reads and writes are then
@@ -221,17 +238,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(pipedCase{"one_byte_at_a_time", 1}, pipedCase{"seven_bytes", 7},
                     pipedCase{"sixty_four_kilobytes", 65536}),
     [](const testing::TestParamInfo<pipedCase>& row) { return row.param.name; });
-
-// A pipe whose reader has gone, as with `lexer | head -1`. The writes fail
-// from then on; the run still goes on to its end and exits with status 0,
-// rather than being killed by SIGPIPE.
-TEST(hostileOutput, BrokenPipeEndsTheRunWithStatusZero) {
-  const runResult result = runProgram("x=3;\n.\nq", outputTarget::brokenPipe);
-  ASSERT_TRUE(result.finished) << "the program hung and was killed";
-  EXPECT_TRUE(result.exited) << "killed by signal " << result.signal;
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.errors, "");
-}
 
 }  // namespace
 }  // namespace hostile

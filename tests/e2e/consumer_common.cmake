@@ -1,0 +1,79 @@
+# Shared by the scripts that build a consumer project against this build:
+# a scratch folder, a fail() that removes it, run() for commands that must
+# succeed, and the arguments that give the consumer this build's compiler,
+# flags, standard library, toolchain file and generator.
+#
+# Expects WORK_ROOT, GENERATOR, CXX_COMPILER, and optionally MAKE_PROGRAM,
+# CONFIG, CXX_FLAGS, EXE_LINKER_FLAGS, TOOLCHAIN_FILE and EMULATOR (a list
+# separated by "|", such as wine for a Windows build).
+
+foreach(var WORK_ROOT GENERATOR CXX_COMPILER)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} needs -D ${var}=...")
+  endif()
+endforeach()
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
+
+string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_tag)
+set(work "${WORK_ROOT}/consumer-test-${run_tag}")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+
+macro(fail)
+  file(REMOVE_RECURSE "${work}")
+  message(FATAL_ERROR ${ARGN})
+endmacro()
+
+# Runs a command that must succeed; its standard output ends up in
+# ${out_var}.
+function(run out_var)
+  execute_process(COMMAND ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " shown "${ARGN}")
+    fail("command failed (${rc}): ${shown}\n--- stdout:\n${out}\n--- stderr:\n${err}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
+endfunction()
+
+set(config_args)
+if(NOT "${CONFIG}" STREQUAL "")
+  set(config_args --config "${CONFIG}")
+endif()
+
+set(consumer_args
+  -G "${GENERATOR}"
+  "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+  "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}"
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+  -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
+  -DFETCHCONTENT_FULLY_DISCONNECTED=ON)
+if(NOT "${TOOLCHAIN_FILE}" STREQUAL "")
+  list(APPEND consumer_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+endif()
+if(NOT "${MAKE_PROGRAM}" STREQUAL "")
+  list(APPEND consumer_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+endif()
+
+# The consumer program is where the generator put it.
+function(find_consumer out_var build_dir)
+  foreach(candidate "${build_dir}/lexer_consumer" "${build_dir}/lexer_consumer.exe"
+                    "${build_dir}/${CONFIG}/lexer_consumer" "${build_dir}/${CONFIG}/lexer_consumer.exe")
+    if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
+      set(${out_var} "${candidate}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  fail("no lexer_consumer program in ${build_dir}")
+endfunction()
+
+# Runs the consumer program and compares its output with the expected
+# report.
+function(expect_consumer_output program)
+  run(consumer_out ${EMULATOR} "${program}")
+  file(READ "${CONSUMER_SOURCE_DIR}/expected_output.txt" consumer_expected)
+  if(NOT consumer_out STREQUAL consumer_expected)
+    fail("${program} wrote:\n${consumer_out}\nexpected:\n${consumer_expected}")
+  endif()
+endfunction()
