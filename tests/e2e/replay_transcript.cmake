@@ -1,14 +1,15 @@
-# Run with cmake -P by the e2e.transcript.* tests: runs PROGRAM (through
-# EMULATOR, when one is given, such as wine for a Windows build) with the
-# file INPUT as its standard input and compares its whole standard output,
-# byte for byte, with the files EXPECTED (a list, concatenated in order). The
-# run must end with status 0 and write nothing on standard error.
+# Run with cmake -P by each e2e.transcript.* test, given its NAME: runs
+# PROGRAM (through EMULATOR, when one is given, such as wine for a Windows
+# build) with the file INPUT as its standard input and compares its whole
+# standard output, byte for byte, with the files EXPECTED (a list,
+# concatenated in order). The run must end with status 0 and write nothing
+# on standard error.
 #
 # Optional: ARGUMENTS, a list of command-line arguments, and ENVIRONMENT, a
 # list of NAME=VALUE pairs added to the program's environment.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var PROGRAM INPUT EXPECTED OUTPUT_DIR)
+foreach(var NAME PROGRAM INPUT EXPECTED OUTPUT_DIR)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "replay_transcript.cmake needs -D ${var}=...")
   endif()
@@ -27,7 +28,8 @@ foreach(file IN LISTS EXPECTED)
   string(APPEND expected_hex "${hex}")
 endforeach()
 
-get_filename_component(name "${INPUT}" NAME_WE)
+# Named after the test, so that tests of one fixture can run in parallel.
+set(name "${NAME}")
 set(output_file "${OUTPUT_DIR}/${name}.actual")
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 
