@@ -66,6 +66,10 @@ endif()
 if(CONSUME STREQUAL "package")
   # 4. A separate project finds the package in the prefix and nowhere else.
   list(APPEND consumer_args "-DCMAKE_PREFIX_PATH=${prefix}")
+  if(NOT "${TOOLCHAIN_FILE}" STREQUAL "")
+    # A cross toolchain searches only below its roots.
+    list(APPEND consumer_args "-DCMAKE_FIND_ROOT_PATH=${prefix}")
+  endif()
   if(NOT "${CONFIG}" STREQUAL "")
     list(APPEND consumer_args "-DCMAKE_BUILD_TYPE=${CONFIG}")
   endif()
