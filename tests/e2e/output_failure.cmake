@@ -1,13 +1,13 @@
 # Run with cmake -P by the e2e.output_failure.* tests: runs PROGRAM (through
 # EMULATOR, when one is given) on a program large enough to overflow any
 # pipe or stream buffer, with standard output that cannot take it:
-#   TARGET=broken_pipe  a pipe into a process that exits without reading
-#   TARGET=device_full  the file DEVICE, where every write fails
+#   FAILURE=broken_pipe  a pipe into a process that exits without reading
+#   FAILURE=device_full  the file DEVICE, where every write fails
 # The run must end by itself with status 1 and one line on standard error.
 # Everything here is portable CMake, so it runs with a Windows build too.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var PROGRAM TARGET OUTPUT_DIR)
+foreach(var PROGRAM FAILURE OUTPUT_DIR)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "output_failure.cmake needs -D ${var}=...")
   endif()
@@ -15,7 +15,7 @@ endforeach()
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
-set(input "${OUTPUT_DIR}/${TARGET}.in")
+set(input "${OUTPUT_DIR}/${FAILURE}.in")
 set(line "while (x1 != \"a b\") { _y = y2 + 3.5; }\n")
 set(lines "${line}${line}${line}${line}${line}${line}${line}${line}")
 set(lines "${lines}${lines}${lines}${lines}${lines}${lines}${lines}${lines}")
@@ -25,7 +25,7 @@ foreach(k RANGE 40)
 endforeach()
 file(APPEND "${input}" ".\nq")
 
-if(TARGET STREQUAL "broken_pipe")
+if(FAILURE STREQUAL "broken_pipe")
   execute_process(
     COMMAND ${EMULATOR} "${PROGRAM}"
     COMMAND "${CMAKE_COMMAND}" -E true
@@ -33,7 +33,7 @@ if(TARGET STREQUAL "broken_pipe")
     ERROR_VARIABLE errors
     RESULTS_VARIABLE statuses)
   list(GET statuses 0 status)
-elseif(TARGET STREQUAL "device_full")
+elseif(FAILURE STREQUAL "device_full")
   if(NOT EXISTS "${DEVICE}")
     message(FATAL_ERROR "no device ${DEVICE}")
   endif()
@@ -44,11 +44,11 @@ elseif(TARGET STREQUAL "device_full")
     ERROR_VARIABLE errors
     RESULT_VARIABLE status)
 else()
-  message(FATAL_ERROR "TARGET must be broken_pipe or device_full, not '${TARGET}'")
+  message(FATAL_ERROR "FAILURE must be broken_pipe or device_full, not '${FAILURE}'")
 endif()
 file(REMOVE "${input}")
 
 # Standard error stays a text stream, so on Windows its line ends in CR LF.
 if(NOT status STREQUAL "1" OR NOT errors MATCHES "^lexer: cannot write standard output\r?\n$")
-  message(FATAL_ERROR "${TARGET}: status ${status}, expected 1; standard error:\n${errors}")
+  message(FATAL_ERROR "${FAILURE}: status ${status}, expected 1; standard error:\n${errors}")
 endif()
