@@ -21,5 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 find_program(LEXER_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(LEXER_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LEXER_WINE})
+  # Quiet: wine's own diagnostics would mix with what the programs write
+  # on standard error, which the tests compare whole.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all ${LEXER_WINE})
 endif()
