@@ -1,24 +1,70 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests, the fuzzers and the
-# benchmarks need, when any is missing. Needs root for apt-get.
+# Installs the Debian or Ubuntu packages that are missing for a set of work:
+#
+#   bash .ci/install-deps.sh test   the build and the tests (the README's test command)
+#   bash .ci/install-deps.sh all    everything .ci/run does: also the sanitizers,
+#                                   libFuzzer, libc++, 32-bit, MinGW-w64 with wine,
+#                                   the benchmarks and their peer scanners, and the
+#                                   fresh-machine check
+#
+# Runs apt-get as root, through sudo when not root. Packages already
+# installed are left alone, and nothing is fetched when none is missing.
 set -euo pipefail
 
-packages=(
-  cmake g++ make ninja-build # the build
-  libgtest-dev libgmock-dev # the tests
-  clang libclang-rt-14-dev  # the fuzz targets (libFuzzer) and sanitizers
-  libbenchmark-dev flex     # the benchmarks and their generated peer scanner
-)
+set_name="${1:-test}"
+case "$set_name" in
+  test) ;;
+  all) ;;
+  *) echo "usage: bash .ci/install-deps.sh [test|all]" >&2; exit 2 ;;
+esac
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
-done
+if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "install-deps.sh: no apt-get here; install CMake, a C++20 compiler and GoogleTest yourself" >&2
+  exit 1
+fi
 
-if ((${#missing[@]} > 0)); then
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+  else
+    echo "install-deps.sh: not root and no sudo; run it as root" >&2
+    exit 1
+  fi
+fi
+
+updated=no
+# Installs those of the given packages that are not installed yet.
+install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  ((${#missing[@]} > 0)) || return 0
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+  if [ "$updated" = no ]; then
+    "${as_root[@]}" apt-get update
+    updated=yes
+  fi
+  "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# The build, the tests (GoogleTest, with its sources in /usr/src/googletest
+# for the builds that compile it themselves) and the pkg-config consumer.
+install_missing cmake g++ make libgtest-dev googletest pkg-config
+
+[ "$set_name" = all ] || exit 0
+
+install_missing \
+  ninja-build clang \
+  g++-multilib \
+  g++-mingw-w64-x86-64-posix wine64 \
+  libbenchmark-dev flex re2c \
+  debootstrap
+
+# The clang runtime (libFuzzer, the sanitizers) and libc++ of the clang that
+# is installed, whatever its version.
+clang_major=$(clang -dumpversion | cut -d. -f1)
+install_missing "libclang-rt-${clang_major}-dev" "libc++-${clang_major}-dev" "libc++abi-${clang_major}-dev"
