@@ -11,7 +11,8 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <stdio.h>
+
+#include <cstdio>
 #endif
 
 #include "driver/dialogue.h"
