@@ -1,5 +1,5 @@
-// test_support.h - output capture and small helpers shared by the unit
-// tests.
+// test_support.h - small helpers shared by the unit tests, on top of the
+// output capture that all tests share.
 #ifndef LEXER_TESTS_UNIT_TEST_SUPPORT_H
 #define LEXER_TESTS_UNIT_TEST_SUPPORT_H
 
@@ -8,61 +8,15 @@
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "tests/support/stream_capture.h"
+
 namespace unit {
 
-// A stream buffer without a put area: every character reaches overflow or
-// xsputn at once, so the recorded text is exactly what was written, and
-// every flush (sync) is recorded as the number of bytes written before it.
-class RecordingBuffer : public std::streambuf {
- public:
-  const std::string& text() const { return text_; }
-  const std::vector<std::size_t>& flushOffsets() const { return flushes_; }
-
- protected:
-  int_type overflow(int_type ch) override {
-    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-      text_.push_back(traits_type::to_char_type(ch));
-    }
-    return traits_type::not_eof(ch);
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    text_.append(s, static_cast<std::size_t>(n));
-    return n;
-  }
-  int sync() override {
-    flushes_.push_back(text_.size());
-    return 0;
-  }
-
- private:
-  std::string text_;
-  std::vector<std::size_t> flushes_;
-};
-
-// Swaps a stream's buffer for a recording one for its own lifetime.
-class StreamCapture {
- public:
-  explicit StreamCapture(std::ostream& stream)
-      : stream_(stream), previous_(stream.rdbuf(&buffer_)) {}
-  ~StreamCapture() { stream_.rdbuf(previous_); }
-  StreamCapture(const StreamCapture&) = delete;
-  StreamCapture& operator=(const StreamCapture&) = delete;
-
-  const std::string& text() const { return buffer_.text(); }
-  const std::vector<std::size_t>& flushOffsets() const {
-    return buffer_.flushOffsets();
-  }
-
- private:
-  std::ostream& stream_;
-  std::streambuf* previous_;
-  RecordingBuffer buffer_;
-};
+using testSupport::RecordingBuffer;
+using testSupport::StreamCapture;
 
 // A byte string in C-like escaped form, so that blanks, control characters,
 // NUL and high bytes can be read in a failure message.
