@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
 #include "test_support.h"
+#include "tests/support/expected_output.h"
 
 namespace {
 
@@ -17,17 +20,11 @@ using Categories = std::vector<tokenCategory>;
 using TokenTable = std::vector<Tokens>;
 using CategoryTable = std::vector<Categories>;
 
-const std::string kSeparator = "***************************** ";
-
-// The first two lines of the block of line `index`: the empty line and the
-// heading line. Built by appending, one part after another.
-std::string blockStart(const std::string& index) {
+// The first two lines of the block of line i: the empty line and the
+// heading line.
+std::string blockStart(std::size_t i) {
   std::string text = "\n";
-  text += kSeparator;
-  text += "Lexical Info of Line ";
-  text += index;
-  text += kSeparator;
-  text += "\n";
+  text += expectedOutput::heading(i);
   return text;
 }
 
@@ -55,55 +52,78 @@ TEST_F(PrintLexicalInfo, EmptyTablesPrintNothing) {
   EXPECT_EQ(out.text(), "");
 }
 
-TEST_F(PrintLexicalInfo, TableCountMismatchIsTheWholeOutput) {
-  printLexicalInfo(TokenTable{{"x"}, {"y"}}, CategoryTable{{ID_NAME}});
-  EXPECT_EQ(out.text(),
-            "# of token vectors inconsistent with # of category vectors.\n");
-  EXPECT_TRUE(unit::everyLineEndFlushed(out));
+// The two consistency checks. Each failed check writes its message as one
+// line and ends the report: the table-count check comes before anything is
+// printed, the line-count check of line i after the blocks of lines 0 to
+// i-1.
+const std::string kTableCountMessage =
+    "# of token vectors inconsistent with # of category vectors.\n";
+
+std::string lineCountMessage(const char* index) {
+  std::string text = "Line ";
+  text += index;
+  text += ": # of tokens inconsistent with # of category labels.\n";
+  return text;
 }
 
-TEST_F(PrintLexicalInfo, TableCountMismatchWithEmptyTokenTable) {
-  printLexicalInfo(TokenTable{}, CategoryTable{{}});
-  EXPECT_EQ(out.text(),
-            "# of token vectors inconsistent with # of category vectors.\n");
-}
-
-// The table counts are compared before anything is printed, even when the
-// first lines would be consistent.
-TEST_F(PrintLexicalInfo, TableCountCheckedBeforeAnyBlock) {
-  printLexicalInfo(TokenTable{{"a"}, {"b"}, {"c"}},
-                   CategoryTable{{ID_NAME}, {ID_NAME}});
-  EXPECT_EQ(out.text(),
-            "# of token vectors inconsistent with # of category vectors.\n");
-}
-
-TEST_F(PrintLexicalInfo, LineCountMismatchStopsAfterEarlierBlocks) {
-  printLexicalInfo(TokenTable{{"a"}, {"b", "c"}, {"d"}},
-                   CategoryTable{{ID_NAME}, {ID_NAME}, {ID_NAME}});
-  EXPECT_EQ(out.text(),
-            blockStart("0") +
-                "Token[0]:a\t\tID_NAME\n"
-                "Line 1: # of tokens inconsistent with # of category labels.\n");
-  EXPECT_TRUE(unit::everyLineEndFlushed(out));
-}
-
-TEST_F(PrintLexicalInfo, LineCountMismatchOnFirstLineWithMoreCategories) {
-  printLexicalInfo(TokenTable{{"a"}, {"b"}},
-                   CategoryTable{{ID_NAME, ID_NAME}, {ID_NAME}});
-  EXPECT_EQ(out.text(),
-            "Line 0: # of tokens inconsistent with # of category labels.\n");
-}
-
-TEST_F(PrintLexicalInfo, LineCountMismatchOnLineTen) {
-  TokenTable tokens(11);
-  CategoryTable categories(11);
-  tokens[10] = {"x"};
-  printLexicalInfo(tokens, categories);
+struct MismatchCase {
+  const char* name;
+  TokenTable tokens;
+  CategoryTable categories;
   std::string expected;
-  for (int i = 0; i < 10; ++i) expected += blockStart(std::to_string(i));
-  expected += "Line 10: # of tokens inconsistent with # of category labels.\n";
-  EXPECT_EQ(out.text(), expected);
+};
+
+void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
+
+// Eleven lines without tokens, but line 10 has one token.
+TokenTable tokenOnLineTen() {
+  TokenTable tokens(11);
+  tokens[10] = {"x"};
+  return tokens;
 }
+
+std::string blocksOfEmptyLines(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += blockStart(i);
+  return text;
+}
+
+const MismatchCase kMismatchCases[] = {
+    {"TableCountMismatchIsTheWholeOutput",
+     TokenTable{{"x"}, {"y"}}, CategoryTable{{ID_NAME}}, kTableCountMessage},
+    {"TableCountMismatchWithEmptyTokenTable",
+     TokenTable{}, CategoryTable{{}}, kTableCountMessage},
+    // Checked before any block, even when the first lines would agree.
+    {"TableCountCheckedBeforeAnyBlock",
+     TokenTable{{"a"}, {"b"}, {"c"}}, CategoryTable{{ID_NAME}, {ID_NAME}},
+     kTableCountMessage},
+    {"LineCountMismatchStopsAfterEarlierBlocks",
+     TokenTable{{"a"}, {"b", "c"}, {"d"}},
+     CategoryTable{{ID_NAME}, {ID_NAME}, {ID_NAME}},
+     blockStart(0) + "Token[0]:a\t\tID_NAME\n" + lineCountMessage("1")},
+    {"LineCountMismatchOnFirstLineWithMoreCategories",
+     TokenTable{{"a"}, {"b"}}, CategoryTable{{ID_NAME, ID_NAME}, {ID_NAME}},
+     lineCountMessage("0")},
+    {"LineCountMismatchOnLineTen",
+     tokenOnLineTen(), CategoryTable(11),
+     blocksOfEmptyLines(10) + lineCountMessage("10")},
+};
+
+class ReportMismatch : public unit::CapturedOutputTest,
+                       public ::testing::WithParamInterface<MismatchCase> {};
+
+TEST_P(ReportMismatch, MessageEndsTheReport) {
+  const MismatchCase& c = GetParam();
+  printLexicalInfo(c.tokens, c.categories);
+  EXPECT_EQ(out.text(), c.expected) << c.name;
+  EXPECT_TRUE(unit::everyLineEndFlushed(out)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ReportMismatch, ::testing::ValuesIn(kMismatchCases),
+    [](const ::testing::TestParamInfo<MismatchCase>& row) {
+      return std::string(row.param.name);
+    });
 
 TEST_F(PrintLexicalInfo, LineWithoutTokensGivesTwoLines) {
   printLexicalInfo(TokenTable{{}}, CategoryTable{{}});
@@ -115,15 +135,11 @@ TEST_F(PrintLexicalInfo, LineWithoutTokensGivesTwoLines) {
 
 TEST_F(PrintLexicalInfo, ElevenEmptyLinesEndWithLineTen) {
   printLexicalInfo(TokenTable(11), CategoryTable(11));
-  std::string expected;
-  for (const char* index : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}) {
-    expected += blockStart(index);
-  }
-  expected +=
-      "\n"
-      "***************************** Lexical Info of Line 10"
-      "***************************** \n";
-  EXPECT_EQ(out.text(), expected);
+  EXPECT_EQ(out.text(),
+            blocksOfEmptyLines(10) +
+                "\n"
+                "***************************** Lexical Info of Line 10"
+                "***************************** \n");
   EXPECT_TRUE(unit::everyLineEndFlushed(out));
 }
 
@@ -132,7 +148,7 @@ TEST_F(PrintLexicalInfo, TokenIndicesPastNine) {
       TokenTable{{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
       CategoryTable(1, Categories(12, ID_NAME)));
   EXPECT_EQ(out.text(),
-            blockStart("0") +
+            blockStart(0) +
                 "Token[0]:a\t\tID_NAME\n"
                 "Token[1]:b\t\tID_NAME\n"
                 "Token[2]:c\t\tID_NAME\n"
@@ -149,54 +165,45 @@ TEST_F(PrintLexicalInfo, TokenIndicesPastNine) {
 
 TEST_F(PrintLexicalInfo, LiteralWithBlankPrintedAsStored) {
   printLexicalInfo(TokenTable{{"\"a b\""}}, CategoryTable{{STRING_LITERAL}});
-  EXPECT_EQ(out.text(), blockStart("0") +
+  EXPECT_EQ(out.text(), blockStart(0) +
                             "Token[0]:\"a b\"\t\tSTRING_LITERAL\n");
 }
 
 TEST_F(PrintLexicalInfo, TokenBytesPrintedUnchanged) {
   printLexicalInfo(TokenTable{{"\"b ", "\xE9\x80", "\"a\tb\""}},
                    CategoryTable{{UNKNOWN, UNKNOWN, STRING_LITERAL}});
-  EXPECT_EQ(out.text(), blockStart("0") +
+  EXPECT_EQ(out.text(), blockStart(0) +
                             "Token[0]:\"b \t\tUNKNOWN\n"
                             "Token[1]:\xE9\x80\t\tUNKNOWN\n"
                             "Token[2]:\"a\tb\"\t\tSTRING_LITERAL\n");
 }
 
-// The label of every code, including values outside the enumeration.
+// The label of every code, including values outside the enumeration. The
+// labels of the codes 0 to 16 are the ones spelled out in
+// expected_output.h, which every other test and fuzz target relies on too;
+// this is where they are checked against the library.
 struct LabelCase {
-  const char* name;
+  std::string name;
   int code;
-  const char* label;
+  std::string label;
 };
 
 void PrintTo(const LabelCase& c, std::ostream* os) {
   *os << c.name << ": code " << c.code;
 }
 
-const LabelCase kLabelCases[] = {
-    {"Code0", 0, "KEYWORD"},
-    {"Code1", 1, "ID_NAME"},
-    {"Code2", 2, "ASSIGNEMT_OP"},
-    {"Code3", 3, "NUMERICAL_OP"},
-    {"Code4", 4, "LOGICAL_OP"},
-    {"Code5", 5, "RELATIONAL_OP"},
-    {"Code6", 6, "NUMERICAL_LITERAL"},
-    {"Code7", 7, "STRING_LITERAL"},
-    {"Code8", 8, "COLON"},
-    {"Code9", 9, "SEMICOLON"},
-    {"Code10", 10, "COMMA"},
-    {"Code11", 11, "LEFT_PARENTHESIS"},
-    {"Code12", 12, "RIGHT_PARENTHESIS"},
-    {"Code13", 13, "LEFT_CURLYBRACE"},
-    {"Code14", 14, "RIGHT_CURLYBRACE"},
-    {"Code15", 15, "COMMENT"},
-    {"Code16", 16, "UNKNOWN"},
-    {"Code17", 17, "UNKNOWN"},
-    {"Code1000", 1000, "UNKNOWN"},
-    {"CodeMinus1", -1, "UNKNOWN"},
-    {"CodeIntMax", INT_MAX, "UNKNOWN"},
-    {"CodeIntMin", INT_MIN, "UNKNOWN"},
-};
+std::vector<LabelCase> labelCases() {
+  std::vector<LabelCase> cases;
+  for (int code = 0; code <= UNKNOWN; ++code) {
+    cases.push_back({"Code" + std::to_string(code), code,
+                     std::string(expectedOutput::kLabels[code])});
+  }
+  const std::pair<const char*, int> outside[] = {
+      {"Code17", 17},         {"Code1000", 1000},       {"CodeMinus1", -1},
+      {"CodeIntMax", INT_MAX}, {"CodeIntMin", INT_MIN}};
+  for (const auto& [name, code] : outside) cases.push_back({name, code, "UNKNOWN"});
+  return cases;
+}
 
 class CategoryLabel : public unit::CapturedOutputTest,
                       public ::testing::WithParamInterface<LabelCase> {};
@@ -205,15 +212,13 @@ TEST_P(CategoryLabel, PrintedInTokenLine) {
   const LabelCase& c = GetParam();
   printLexicalInfo(TokenTable{{"t"}},
                    CategoryTable{{static_cast<tokenCategory>(c.code)}});
-  EXPECT_EQ(out.text(),
-            blockStart("0") + "Token[0]:t\t\t" + c.label + "\n");
+  EXPECT_EQ(out.text(), blockStart(0) + "Token[0]:t\t\t" + c.label + "\n")
+      << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Codes, CategoryLabel, ::testing::ValuesIn(kLabelCases),
-    [](const ::testing::TestParamInfo<LabelCase>& row) {
-      return std::string(row.param.name);
-    });
+    Codes, CategoryLabel, ::testing::ValuesIn(labelCases()),
+    [](const ::testing::TestParamInfo<LabelCase>& row) { return row.param.name; });
 
 // The enumerators carry the fixed codes.
 TEST(TokenCategory, CodesAreFixed) {
