@@ -4,54 +4,60 @@
 // while the program lines are typed, and the final character must end the
 // run while standard input is still open.
 //
-// The quiet periods are checked by waiting a short while and finding that
-// nothing arrived; the waits are pauses, not measurements of speed.
+// Silence is shown without waiting for a time: the test waits until the
+// program is blocked reading standard input with nothing left in the pipe,
+// so it has done all it will do with what it was sent, and then finds the
+// output pipe empty. Where the system does not show where a process waits,
+// those checks are skipped and the rest of the dialogue still runs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <chrono>
+#include <optional>
+#include <ostream>
 #include <string>
 
-#include "child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/expected_output.h"
 
 namespace {
 
-using namespace std::chrono_literals;
+using expectedOutput::afterInput;
+using testSupport::ChildProcess;
+using testSupport::firstDifference;
 
-const std::string kProgram = LEXER_E2E_PROGRAM;
-const std::string kDataDir = LEXER_E2E_DATA_DIR;
-
-// Long enough for a program that wrongly answers a line to have answered.
-constexpr auto kQuietWait = 300ms;
-
-constexpr char kStar29[] = "*****************************";
-
-std::string sampleAnalysis() {
-  return e2e::readFile(kDataDir + "/sample_analysis.out");
+// The program is waiting for input and has written nothing since the last
+// time its output was taken.
+void expectSilentWait(ChildProcess& child, const std::string& after) {
+  if (!ChildProcess::canSeeBlockedRead()) return;
+  ASSERT_TRUE(child.waitUntilBlockedReadingInput()) << "after " << after;
+  EXPECT_EQ(child.outputSoFar(), "") << "after " << after;
 }
 
-void expectExitedWithZero(e2e::ChildProcess& child) {
+void expectExitedWithZero(ChildProcess& child) {
   const std::optional<int> status = child.waitForExit();
   ASSERT_TRUE(status.has_value())
       << "the program did not exit after the final character";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-      << "the program " << e2e::describeStatus(*status);
+      << "the program " << testSupport::describeStatus(*status);
+}
+
+// Reads the output up to the input prompt, which must come before anything
+// has been written to the program, and nothing after it.
+void expectInputPrompt(ChildProcess& child) {
+  const std::string& prompt = testSupport::beforeInput();
+  const std::string arrived = child.readExpected(prompt);
+  ASSERT_EQ(arrived, prompt) << firstDifference(arrived, prompt);
+  expectSilentWait(child, "the input prompt");
 }
 
 TEST(Dialogue, PromptsComeBeforeEachWaitAndTheFinalCharacterEndsTheRun) {
-  e2e::ChildProcess child(kProgram, {});
-
-  // Nothing has been written to the program yet: the sample analysis and
-  // the input prompt must already be there, and nothing after them.
-  const std::string prompt = sampleAnalysis();
-  const std::string beforeInput = child.readExpected(prompt);
-  ASSERT_EQ(beforeInput, prompt) << e2e::firstDifference(beforeInput, prompt);
-  EXPECT_EQ(child.readFor(kQuietWait), "");
+  ChildProcess child;
+  expectInputPrompt(child);
 
   // While the program is being typed, no line is answered.
   for (const char* line : {"x=3;\n", "\n", "y = \"a b\"; // two\n", " .\n"}) {
     ASSERT_TRUE(child.writeInput(line)) << "the program stopped reading";
-    EXPECT_EQ(child.readFor(kQuietWait), "") << "after the line " << line;
+    expectSilentWait(child, std::string("the line ") + line);
   }
   ASSERT_TRUE(child.running());
 
@@ -59,37 +65,23 @@ TEST(Dialogue, PromptsComeBeforeEachWaitAndTheFinalCharacterEndsTheRun) {
   // follow, and the prompt must be readable before the last character is
   // sent.
   ASSERT_TRUE(child.writeInput(".\n"));
-  const std::string head = std::string("\n") + kStar29 +
-                           " Lexical Info of Line ";
-  const std::string afterInput =
-      std::string("Line[0].\tx=3;\n") +
-      "Line[1].\ty = \"a b\"; // two\n"
-      "Line[2].\t .\n"
-      "\n"
-      "Lexical analysis of the program line by line.\n"
-      "\n"
-      "\n[.]\n" +
-      head + "0" + kStar29 + " \n" +
-      "Token[0]:x\t\tID_NAME\n"
-      "Token[1]:=\t\tASSIGNEMT_OP\n"
-      "Token[2]:3\t\tNUMERICAL_LITERAL\n"
-      "Token[3]:;\t\tSEMICOLON\n" +
-      head + "1" + kStar29 + " \n" +
-      "Token[0]:y\t\tID_NAME\n"
-      "Token[1]:=\t\tASSIGNEMT_OP\n"
-      "Token[2]:\"a b\"\t\tSTRING_LITERAL\n"
-      "Token[3]:;\t\tSEMICOLON\n"
-      "Token[4]://\t\tCOMMENT\n"
-      "Token[5]:two\t\tID_NAME\n" +
-      head + "2" + kStar29 + " \n" +
-      "Token[0]:.\t\tUNKNOWN\n"
-      "Press Q to quit ";
-  const std::string report = child.readExpected(afterInput);
-  ASSERT_EQ(report, afterInput) << e2e::firstDifference(report, afterInput);
+  const std::string expected = afterInput(
+      {"x=3;", "y = \"a b\"; // two", " ."}, expectedOutput::notice("."),
+      {{{"x", ID_NAME}, {"=", ASSIGNEMT_OP}, {"3", NUMERICAL_LITERAL}, {";", SEMICOLON}},
+       {{"y", ID_NAME},
+        {"=", ASSIGNEMT_OP},
+        {"\"a b\"", STRING_LITERAL},
+        {";", SEMICOLON},
+        {"//", COMMENT},
+        {"two", ID_NAME}},
+       {{".", UNKNOWN}}});
+  const std::string report = child.readExpected(expected);
+  ASSERT_EQ(report, expected) << firstDifference(report, expected);
+  expectSilentWait(child, "the final prompt");
 
   // Empty lines and blanks do not end the wait.
   ASSERT_TRUE(child.writeInput("\n \t\n   "));
-  EXPECT_EQ(child.readFor(kQuietWait), "");
+  expectSilentWait(child, "white space at the final prompt");
   ASSERT_TRUE(child.running()) << "white space ended the run";
 
   // The first other character does, with standard input still open, and
@@ -107,19 +99,19 @@ struct FinalCharacterCase {
   const char* keys;
 };
 
+void PrintTo(const FinalCharacterCase& c, std::ostream* os) { *os << c.name; }
+
 class FinalCharacter : public testing::TestWithParam<FinalCharacterCase> {};
 
 TEST_P(FinalCharacter, EndsTheRunWithStatusZero) {
-  e2e::ChildProcess child(kProgram, {});
-  const std::string prompt = sampleAnalysis();
-  const std::string beforeInput = child.readExpected(prompt);
-  ASSERT_EQ(beforeInput, prompt) << e2e::firstDifference(beforeInput, prompt);
+  ChildProcess child;
+  expectInputPrompt(child);
 
   ASSERT_TRUE(child.writeInput(".\n"));
-  const std::string emptyReport =
-      "\nLexical analysis of the program line by line.\n\nPress Q to quit ";
+  const std::string emptyReport = afterInput({}, "", {});
   const std::string report = child.readExpected(emptyReport);
-  ASSERT_EQ(report, emptyReport) << e2e::firstDifference(report, emptyReport);
+  ASSERT_EQ(report, emptyReport) << firstDifference(report, emptyReport);
+  expectSilentWait(child, "the final prompt");
   ASSERT_TRUE(child.running()) << "the run ended before the final character";
 
   ASSERT_TRUE(child.writeInput(GetParam().keys));

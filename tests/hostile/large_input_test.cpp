@@ -8,11 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/hostile/child_run.h"
-#include "tests/hostile/expected_output.h"
+#include "tests/support/child_process.h"
+#include "tests/support/expected_output.h"
 
 namespace hostile {
 namespace {
+
+using expectedOutput::heading;
+using expectedOutput::kPrompt;
+using expectedOutput::reportedLine;
+using expectedOutput::reportedToken;
+using expectedOutput::tokenLine;
+using testSupport::beforeInput;
+using testSupport::runProgram;
+using testSupport::runResult;
 
 // Walks the output line by line after the part written before the input.
 class outputCursor {
@@ -51,10 +60,10 @@ std::string withoutNewline(const std::string& line) {
 template <typename Lines, typename Tokens>
 void expectListingAndReport(const std::string& output, std::size_t lineCount,
                             Lines lineText, Tokens tokensOf, std::size_t repeats) {
-  ASSERT_GE(output.size(), kBeforeInput.size());
-  ASSERT_EQ(output.compare(0, kBeforeInput.size(), kBeforeInput), 0);
+  ASSERT_GE(output.size(), beforeInput().size());
+  ASSERT_EQ(output.compare(0, beforeInput().size(), beforeInput()), 0);
   outputCursor cursor(output);
-  cursor.skip(kBeforeInput.size());
+  cursor.skip(beforeInput().size());
   for (std::size_t i = 0; i < lineCount; ++i) {
     ASSERT_EQ(cursor.nextLine(), "Line[" + std::to_string(i) + "].\t" + lineText(i))
         << "listing line " << i;
@@ -82,8 +91,8 @@ void expectListingAndReport(const std::string& output, std::size_t lineCount,
 }
 
 const reportedLine kStatement = {
-    {"x1", "ID_NAME"},          {"=", "ASSIGNEMT_OP"}, {"y2", "ID_NAME"},
-    {"+", "NUMERICAL_OP"},      {"3.5", "NUMERICAL_LITERAL"}, {";", "SEMICOLON"}};
+    {"x1", ID_NAME},          {"=", ASSIGNEMT_OP}, {"y2", ID_NAME},
+    {"+", NUMERICAL_OP},      {"3.5", NUMERICAL_LITERAL}, {";", SEMICOLON}};
 
 TEST(largeInput, FiveMegabyteLineIsReportedTokenByToken) {
   const std::string piece = "x1 = y2 + 3.5; ";
@@ -118,8 +127,8 @@ TEST(largeInput, TwoHundredThousandLinesAreAllListedAndReported) {
       result.output, lineCount, lineText,
       [](std::size_t i) {
         reportedLine tokens = kStatement;
-        tokens.push_back({"//", "COMMENT"});
-        tokens.push_back({std::to_string(i), "NUMERICAL_LITERAL"});
+        tokens.push_back({"//", COMMENT});
+        tokens.push_back({std::to_string(i), NUMERICAL_LITERAL});
         return tokens;
       },
       1);

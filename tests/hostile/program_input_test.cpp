@@ -9,17 +9,27 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/hostile/child_run.h"
-#include "tests/hostile/expected_output.h"
+#include "tests/support/child_process.h"
+#include "tests/support/expected_output.h"
 
 namespace hostile {
 namespace {
 
 using namespace std::string_literals;
+using expectedOutput::afterInput;
+using expectedOutput::kPrompt;
+using expectedOutput::notice;
+using expectedOutput::reportedLine;
+using testSupport::beforeInput;
+using testSupport::runProgram;
+using testSupport::runResult;
+using testSupport::standardOutput;
 
 // A run ended by itself with status 0 and wrote nothing on standard error.
 void expectCleanEnd(const runResult& result) {
-  ASSERT_TRUE(result.finished) << "the program hung and was killed";
+  ASSERT_TRUE(result.finished)
+      << "the program was still running after " << testSupport::kHangLimit.count()
+      << " s and was killed";
   EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.errors, "");
@@ -38,7 +48,7 @@ class exactOutput : public testing::TestWithParam<exactCase> {};
 TEST_P(exactOutput, WholeOutputIsAsDerived) {
   const runResult result = runProgram(GetParam().input);
   expectCleanEnd(result);
-  EXPECT_EQ(result.output, kBeforeInput + GetParam().expectedAfterInput);
+  EXPECT_EQ(result.output, beforeInput() + GetParam().expectedAfterInput);
 }
 
 std::string allHighBytes() {
@@ -53,17 +63,17 @@ std::string manyQuotes(std::size_t count) { return std::string(count, '"'); }
 // of quotes is a row of empty literals; an odd last quote is closed at the
 // end of the line.
 std::vector<reportedLine> emptyLiterals(std::size_t count) {
-  return {reportedLine((count + 1) / 2, {"\"\"", "STRING_LITERAL"})};
+  return {reportedLine((count + 1) / 2, {"\"\"", STRING_LITERAL})};
 }
 
-const reportedLine kX3 = {{"x", "ID_NAME"}, {"=", "ASSIGNEMT_OP"},
-                          {"3", "NUMERICAL_LITERAL"}, {";", "SEMICOLON"}};
+const reportedLine kX3 = {{"x", ID_NAME}, {"=", ASSIGNEMT_OP},
+                          {"3", NUMERICAL_LITERAL}, {";", SEMICOLON}};
 
 INSTANTIATE_TEST_SUITE_P(
     hostileInput, exactOutput,
     testing::Values(
         exactCase{"nul_inside_line_ends_what_is_tokenized", "ab\0cd\n.\nq"s,
-                  afterInput({"ab\0cd"s}, "", {{{"ab", "ID_NAME"}}})},
+                  afterInput({"ab\0cd"s}, "", {{{"ab", ID_NAME}}})},
         exactCase{"nul_alone_is_a_line_without_tokens", "\0\n.\nq"s,
                   afterInput({"\0"s}, "", {{}})},
         exactCase{"nul_before_the_end_line", "x=3;\0\n.\nq"s,
@@ -71,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
         exactCase{"bytes_0x80_to_0xFF_are_one_unknown_token",
                   allHighBytes() + "\n.\nq",
                   afterInput({allHighBytes()}, notice(allHighBytes()),
-                             {{{allHighBytes(), "UNKNOWN"}}})},
+                             {{{allHighBytes(), UNKNOWN}}})},
         exactCase{"high_byte_after_and_before_a_letter", "a\xE9\n\xE9" "a\n.\nq",
                   afterInput({"a\xE9", "\xE9" "a"}, notice("\xE9") + notice("\xE9" "a"),
-                             {{{"a", "ID_NAME"}, {"\xE9", "UNKNOWN"}},
-                              {{"\xE9" "a", "UNKNOWN"}}})},
+                             {{{"a", ID_NAME}, {"\xE9", UNKNOWN}},
+                              {{"\xE9" "a", UNKNOWN}}})},
         exactCase{"high_bytes_inside_a_string_literal", "s=\"\x80\xFF\"\n.\nq",
                   afterInput({"s=\"\x80\xFF\""}, "",
-                             {{{"s", "ID_NAME"}, {"=", "ASSIGNEMT_OP"},
-                               {"\"\x80\xFF\"", "STRING_LITERAL"}}})},
+                             {{{"s", ID_NAME}, {"=", ASSIGNEMT_OP},
+                               {"\"\x80\xFF\"", STRING_LITERAL}}})},
         exactCase{"carriage_return_alone_as_whole_input", "\r",
                   afterInput({"\r"}, "", {{}})},
         exactCase{"carriage_return_alone_on_a_line_is_an_empty_line", "\r\n.\nq",
@@ -98,21 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
                   afterInput({manyQuotes(10001)}, "", emptyLiterals(10001))},
         exactCase{"literal_that_never_closes", "s = \"never\tclosed  \n.\nq",
                   afterInput({"s = \"never\tclosed  "}, "",
-                             {{{"s", "ID_NAME"}, {"=", "ASSIGNEMT_OP"},
-                               {"\"never closed  \"", "STRING_LITERAL"}}})},
+                             {{{"s", ID_NAME}, {"=", ASSIGNEMT_OP},
+                               {"\"never closed  \"", STRING_LITERAL}}})},
         exactCase{"literal_open_at_end_of_input", "display \"abc",
                   afterInput({"display \"abc"}, "",
-                             {{{"display", "KEYWORD"}, {"\"abc\"", "STRING_LITERAL"}}})},
+                             {{{"display", KEYWORD}, {"\"abc\"", STRING_LITERAL}}})},
         exactCase{"lone_quote_is_closed", "\"\n.\nq",
-                  afterInput({"\""}, "", {{{"\"\"", "STRING_LITERAL"}}})},
+                  afterInput({"\""}, "", {{{"\"\"", STRING_LITERAL}}})},
         exactCase{"end_of_input_in_the_middle_of_the_only_line", "x=3",
                   afterInput({"x=3"}, "",
-                             {{{"x", "ID_NAME"}, {"=", "ASSIGNEMT_OP"},
-                               {"3", "NUMERICAL_LITERAL"}}})},
+                             {{{"x", ID_NAME}, {"=", ASSIGNEMT_OP},
+                               {"3", NUMERICAL_LITERAL}}})},
         exactCase{"end_of_input_in_the_middle_of_a_later_line", "x=3;\n\nb=",
                   afterInput({"x=3;", "b="}, "",
-                             {kX3, {{"b", "ID_NAME"}, {"=", "ASSIGNEMT_OP"}}})},
-        exactCase{"end_of_input_before_any_line", "", afterInput({}, "", {})},
+                             {kX3, {{"b", ID_NAME}, {"=", ASSIGNEMT_OP}}})},
         exactCase{"end_of_input_at_the_final_prompt", "x=3;\n.\n \n\t",
                   afterInput({"x=3;"}, "", {kX3})}),
     [](const testing::TestParamInfo<exactCase>& row) { return row.param.name; });
@@ -127,17 +136,17 @@ TEST_P(controlCharacter, SplitsJoinsOrEndsTheLineAsItsClassSays) {
   const std::string line = "x"s + c + "y";
   std::string expected;
   if (c == '\n') {
-    expected = afterInput({"x", "y"}, "", {{{"x", "ID_NAME"}}, {{"y", "ID_NAME"}}});
+    expected = afterInput({"x", "y"}, "", {{{"x", ID_NAME}}, {{"y", ID_NAME}}});
   } else if (c == '\t' || c == '\v' || c == '\f' || c == '\r') {
-    expected = afterInput({line}, "", {{{"x", "ID_NAME"}, {"y", "ID_NAME"}}});
+    expected = afterInput({line}, "", {{{"x", ID_NAME}, {"y", ID_NAME}}});
   } else {
     const std::string joined = c + "y"s;
     expected = afterInput({line}, notice(joined),
-                          {{{"x", "ID_NAME"}, {joined, "UNKNOWN"}}});
+                          {{{"x", ID_NAME}, {joined, UNKNOWN}}});
   }
   const runResult result = runProgram(line + "\n.\nq");
   expectCleanEnd(result);
-  EXPECT_EQ(result.output, kBeforeInput + expected);
+  EXPECT_EQ(result.output, beforeInput() + expected);
 }
 
 std::vector<int> controlCodes() {
@@ -155,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(hostileInput, controlCharacter, testing::ValuesIn(contr
                          });
 
 TEST(hostileInput, StandardInputClosedGivesAnEmptyProgram) {
-  const runResult result = runProgramWithoutInput();
+  const runResult result = testSupport::runProgramWithoutInput();
   expectCleanEnd(result);
-  EXPECT_EQ(result.output, kBeforeInput + afterInput({}, "", {}));
+  EXPECT_EQ(result.output, beforeInput() + afterInput({}, "", {}));
 }
 
 // Standard output that cannot be written (closed, a full device, a pipe
@@ -168,7 +177,7 @@ TEST(hostileInput, StandardInputClosedGivesAnEmptyProgram) {
 // times.
 struct unwritableCase {
   const char* name;
-  outputTarget target;
+  standardOutput target;
 };
 
 std::ostream& operator<<(std::ostream& out, const unwritableCase& c) {
@@ -182,7 +191,9 @@ TEST_P(unwritableOutput, RunReadsAllItsInputThenFailsWithOneLine) {
   for (int k = 0; k < 2000; ++k) input += "while (x1 != \"a b\") { _y = y2 + 3.5; }\n";
   input += ".\nq";
   const runResult result = runProgram(input, GetParam().target);
-  ASSERT_TRUE(result.finished) << "the program hung and was killed";
+  ASSERT_TRUE(result.finished)
+      << "the program was still running after " << testSupport::kHangLimit.count()
+      << " s and was killed";
   ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.errors, "lexer: cannot write standard output\n");
@@ -191,9 +202,9 @@ TEST_P(unwritableOutput, RunReadsAllItsInputThenFailsWithOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     hostileOutput, unwritableOutput,
-    testing::Values(unwritableCase{"closed", outputTarget::closed},
-                    unwritableCase{"dev_full", outputTarget::deviceFull},
-                    unwritableCase{"broken_pipe", outputTarget::brokenPipe}),
+    testing::Values(unwritableCase{"closed", standardOutput::closed},
+                    unwritableCase{"dev_full", standardOutput::deviceFull},
+                    unwritableCase{"broken_pipe", standardOutput::brokenPipe}),
     [](const testing::TestParamInfo<unwritableCase>& row) { return row.param.name; });
 
 // A run whose writes all succeed reads its whole input too, and says
@@ -205,9 +216,12 @@ TEST(hostileOutput, WritableOutputReadsAllInputAndSucceeds) {
   EXPECT_EQ(result.inputRead, input.size());
 }
 
-// Input that trickles in a few bytes at a time through a pipe, and output
-// read from a pipe as it comes: the program's reads and writes are then
-// partial, and the output must be byte for byte what a file receives.
+// Both standard streams on pipes, as in `producer | lexer | consumer`.
+// The input trickles in a few bytes at a time, so the program's reads
+// return a few bytes each. The output pipe is shrunk to one page, where the
+// system lets it be (Linux), and read 512 bytes at a time, so the long
+// lines of this input do not fit in it and the program's writes have to
+// wait on the reader. The output must be byte for byte what a file gets.
 struct pipedCase {
   const char* name;
   std::size_t chunk;
@@ -217,7 +231,7 @@ std::ostream& operator<<(std::ostream& out, const pipedCase& c) { return out << 
 
 class pipedStreams : public testing::TestWithParam<pipedCase> {};
 
-TEST_P(pipedStreams, OutputEqualsTheOutputWrittenToAFile) {
+TEST_P(pipedStreams, SlowReaderGetsTheOutputWrittenToAFile) {
   std::string input;
   for (int k = 0; k < 3000; ++k) {
     input += "if (x" + std::to_string(k) + " <= \"a\tb\") { _q = 1.5.2; }\r\n\n";
@@ -225,12 +239,19 @@ TEST_P(pipedStreams, OutputEqualsTheOutputWrittenToAFile) {
   input += std::string(100'000, 'w') + "\n.\n   q";
   const runResult toFile = runProgram(input);
   expectCleanEnd(toFile);
-  const runResult throughPipes = runProgramThroughPipes(input, GetParam().chunk);
+  testSupport::FeedReport seen;
+  const runResult throughPipes = testSupport::runProgramThroughPipes(
+      input, {.chunk = GetParam().chunk, .readSize = 512}, 4096, &seen);
   expectCleanEnd(throughPipes);
   EXPECT_TRUE(throughPipes.output == toFile.output)
       << "piped output of " << throughPipes.output.size() << " bytes differs from "
-      << toFile.output.size() << " bytes written to a file";
+      << toFile.output.size() << " bytes written to a file, "
+      << testSupport::firstDifference(throughPipes.output, toFile.output);
   EXPECT_EQ(toFile.output.substr(toFile.output.size() - kPrompt.size()), kPrompt);
+  if (testSupport::ChildProcess::canSeeBlockedRead()) {
+    EXPECT_GT(seen.writesSeenWaiting, 0u)
+        << "the program was never seen waiting for the reader in a write";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

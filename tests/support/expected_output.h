@@ -1,7 +1,9 @@
 // expected_output.h - the texts the lexer program and library write,
 // spelled out from the language rules on the test side, so that tests and
 // fuzz targets can predict and compare whole outputs. Each piece ends with
-// its line feed unless its name says otherwise.
+// its line feed unless its name says otherwise. This is the one description
+// of the output; what a run writes before it reads its input is kept
+// byte for byte in tests/e2e/sample_analysis.out.
 #ifndef LEXER_TESTS_SUPPORT_EXPECTED_OUTPUT_H
 #define LEXER_TESTS_SUPPORT_EXPECTED_OUTPUT_H
 
@@ -75,6 +77,30 @@ inline std::string reportBlock(std::size_t i,
   return block;
 }
 
+// One token as the report shows it, and the tokens of one report line.
+struct reportedToken {
+  std::string text;
+  tokenCategory category;
+};
+using reportedLine = std::vector<reportedToken>;
+
+inline std::string tokenLine(std::size_t j, const reportedToken& token) {
+  return tokenLine(j, token.text, labelOf(token.category));
+}
+
+// The report blocks of a whole program, line i from lines[i].
+inline std::string report(const std::vector<reportedLine>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text += '\n';
+    text += heading(i);
+    for (std::size_t j = 0; j < lines[i].size(); ++j) {
+      text += tokenLine(j, lines[i][j]);
+    }
+  }
+  return text;
+}
+
 // The program listing: one "Line[i].\t" line per program line.
 inline std::string listing(const std::vector<std::string>& lines) {
   std::string text;
@@ -82,6 +108,16 @@ inline std::string listing(const std::vector<std::string>& lines) {
     text += "Line[" + std::to_string(i) + "].\t" + lines[i] + "\n";
   }
   return text;
+}
+
+// What a run writes from the second listing on: the listing of the kept
+// program lines, the analysis heading, the notices of the scan, the report
+// and the final prompt.
+inline std::string afterInput(const std::vector<std::string>& lines,
+                              const std::string& notices,
+                              const std::vector<reportedLine>& reported) {
+  return listing(lines) + kAnalysisHeading + notices + report(reported) +
+         kPrompt;
 }
 
 }  // namespace expectedOutput
