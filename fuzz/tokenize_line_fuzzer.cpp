@@ -1,6 +1,7 @@
 // tokenize_line_fuzzer.cpp - one line of arbitrary bytes through the
 // tokenizer and the classifier, checked against the plain reference and
-// against properties that hold for every line.
+// against properties that hold for every line; and through scanProgram,
+// which must give what tokenizeLine and classifyTokens give.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,58 @@
 #include "tests/support/reference_lexer.h"
 
 using fuzzsupport::coutCapture;
+
+namespace {
+
+using tokenTable = std::vector<std::vector<std::string>>;
+using categoryTable = std::vector<std::vector<tokenCategory>>;
+
+// The tables and the output of tokenizeLine followed by classifyTokens for
+// every line.
+struct stepByStep {
+  tokenTable tokens;
+  categoryTable categories;
+  std::string output;
+};
+
+stepByStep scanStepByStep(const std::vector<std::string>& lines,
+                          coutCapture& capture) {
+  stepByStep result;
+  for (const std::string& line : lines) {
+    std::vector<std::string> tokenVect;
+    std::vector<tokenCategory> categoryVect;
+    tokenizeLine(line, tokenVect);
+    classifyTokens(tokenVect, categoryVect);
+    result.tokens.push_back(tokenVect);
+    result.categories.push_back(categoryVect);
+  }
+  result.output = capture.take();
+  return result;
+}
+
+// scanProgram into the tables given, which may hold another program's
+// entries, against tokenizeLine and classifyTokens.
+void checkScan(const std::vector<std::string>& lines, const stepByStep& want,
+               tokenTable& tokens, categoryTable& categories,
+               coutCapture& capture) {
+  scanProgram(lines, tokens, categories);
+  FUZZ_CHECK(capture.take() == want.output);
+  FUZZ_CHECK(tokens == want.tokens);
+  FUZZ_CHECK(categories == want.categories);
+}
+
+std::vector<std::string> splitAtLineFeeds(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
@@ -81,5 +134,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
   }
   FUZZ_CHECK(notices == expectedNotices);
+
+  // scanProgram on the line as a program of one line, and on the line cut
+  // at its line feeds as a program of several, each into empty tables and
+  // into the tables of the other: the same tables and output as tokenizeLine
+  // and classifyTokens line by line.
+  coutCapture scanCapture;
+  const std::vector<std::string> oneLine = {line};
+  const std::vector<std::string> cut = splitAtLineFeeds(line);
+  const stepByStep wantOne = scanStepByStep(oneLine, scanCapture);
+  const stepByStep wantCut = scanStepByStep(cut, scanCapture);
+  tokenTable tokens;
+  categoryTable categories;
+  checkScan(cut, wantCut, tokens, categories, scanCapture);
+  checkScan(oneLine, wantOne, tokens, categories, scanCapture);
+  checkScan(cut, wantCut, tokens, categories, scanCapture);
+  checkScan(cut, wantCut, tokens, categories, scanCapture);
+  tokenTable freshTokens;
+  categoryTable freshCategories;
+  checkScan(oneLine, wantOne, freshTokens, freshCategories, scanCapture);
+  FUZZ_CHECK(freshTokens.size() == 1 && freshTokens[0] == tokenVect);
+  FUZZ_CHECK(freshCategories.size() == 1 && freshCategories[0] == categoryVect);
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <ios>
 #include <iostream>
 #include <streambuf>
+#include <string>
+#include <string_view>
 
 namespace lexer_internal {
 
@@ -26,6 +28,18 @@ inline void writeLine(const char* text, std::size_t length) {
       buffer->pubsync() == -1) {
     out.setstate(std::ios::badbit);
   }
+}
+
+// The notice for an unrecognised token: a line end, then the token in
+// square brackets and a line end. Each line end is flushed.
+inline void writeNotice(std::string_view token) {
+  writeLine("\n", 1);
+  std::string notice;
+  notice.reserve(token.size() + 3);
+  notice += '[';
+  notice += token;
+  notice += "]\n";
+  writeLine(notice.data(), notice.size());
 }
 
 }  // namespace lexer_internal

@@ -15,84 +15,18 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer/fill_tables.h"
 #include "lexer/lexer.h"
+#include "lexer/rules.h"
 
 namespace {
 
-// What a character of the line is to the spacing rules. The characters
-// that end a token unless a particular character follows each have a class
-// of their own, so that "the same character follows" is a test of classes.
-enum charClass : unsigned char {
-  joins,       // any byte not named below, 0x80 and above and NUL included:
-               // copied, and never ends a token
-  blank,       // white space: becomes one space for the last of a run
-  wordChar,    // letter, digit or ".": ends a token unless another follows
-  alwaysEnds,  // , : ; + - * % ! ( ) { }: always ends a token
-  equalsSign,  // = / & | end a token unless the same character follows
-  slash,
-  ampersand,
-  bar,
-  lessThan,  // < > end a token unless "=" follows
-  greaterThan,
-  quote,  // opens a string literal, copied whole
-  classCount
-};
-
-constexpr bool isAsciiWhiteSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');  // \t \n \v \f \r
-}
-
-constexpr bool isAsciiLetterOrDigit(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9');
-}
-
-constexpr charClass classify(unsigned char c) {
-  if (isAsciiWhiteSpace(c)) return blank;
-  if (isAsciiLetterOrDigit(c) || c == '.') return wordChar;
-  if (std::string_view(",:;+-*%!(){}").find(static_cast<char>(c)) !=
-      std::string_view::npos) {
-    return alwaysEnds;
-  }
-  switch (c) {
-    case '=': return equalsSign;
-    case '/': return slash;
-    case '&': return ampersand;
-    case '|': return bar;
-    case '<': return lessThan;
-    case '>': return greaterThan;
-    case '"': return quote;
-    default: return joins;
-  }
-}
-
-constexpr std::array<charClass, 256> makeClasses() {
-  std::array<charClass, 256> classes{};
-  for (std::size_t c = 0; c < classes.size(); ++c) {
-    classes[c] = classify(static_cast<unsigned char>(c));
-  }
-  return classes;
-}
-
-constexpr std::array<charClass, 256> kClasses = makeClasses();
-
-charClass classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
-
-// Whether a character of class `current` ends its token when a character of
-// class `next` follows it (before the exception for a following space).
-constexpr bool endsToken(charClass current, charClass next) {
-  switch (current) {
-    case wordChar: return next != wordChar;
-    case alwaysEnds: return true;
-    case equalsSign:
-    case slash:
-    case ampersand:
-    case bar: return next != current;
-    case lessThan:
-    case greaterThan: return next != equalsSign;
-    default: return false;
-  }
-}
+using lexer_internal::blank;
+using lexer_internal::charClass;
+using lexer_internal::classCount;
+using lexer_internal::classOf;
+using lexer_internal::endsToken;
+using lexer_internal::quote;
 
 // What the spacing pass appends for a character and its successor, as two
 // bits: bit 0, the character itself (a space for white space); bit 1, a
@@ -156,26 +90,27 @@ char* spaceLine(const char* line, std::size_t length, char* out) {
   return out;
 }
 
-// Calls emit(begin, end) for each token of the spaced line [begin, end), in
-// order. A token that begins with a double quote runs through the next
+// The splitting pass, one token at a time. `p` stands at a token or at the
+// spaces before one; returns the token's end and leaves `p` at its
+// beginning. A token that begins with a double quote runs through the next
 // double quote, or to the end of the spaced line; any other token runs up to
 // the next space. Tokens are short, so a plain loop beats a library search.
-template <typename Emit>
-void forEachToken(const char* begin, const char* end, Emit emit) {
-  const char* p = begin;
+const char* nextToken(const char*& p, const char* end) {
   while (p < end && *p == ' ') ++p;
-  while (p < end) {
-    const char* stop = p + 1;
-    if (*p == '"') {
-      while (stop < end && *stop != '"') ++stop;
-      if (stop < end) ++stop;  // the closing quote belongs to the token
-    } else {
-      while (stop < end && *stop != ' ') ++stop;
-    }
-    emit(p, stop);
-    p = stop;
-    while (p < end && *p == ' ') ++p;
+  const char* stop = p + 1;
+  if (*p == '"') {
+    while (stop < end && *stop != '"') ++stop;
+    if (stop < end) ++stop;  // the closing quote belongs to the token
+  } else {
+    while (stop < end && *stop != ' ') ++stop;
   }
+  return stop;
+}
+
+// Whether a token follows p in the spaced line [p, end).
+bool tokenFollows(const char* p, const char* end) {
+  while (p < end && *p == ' ') ++p;
+  return p < end;
 }
 
 // Spaced lines up to this size are built on the stack.
@@ -183,13 +118,8 @@ constexpr std::size_t kStackBufferSize = 1024;
 
 // The first tokens of a line are located once and remembered here, so that
 // the common line is scanned once for the count and not again for the
-// tokens. A line with more tokens is scanned a second time.
+// tokens. The tokens after them are located a second time.
 constexpr std::size_t kRememberedTokens = 128;
-
-struct tokenSpan {
-  const char* begin;
-  const char* end;
-};
 
 }  // namespace
 
@@ -204,30 +134,34 @@ void tokenizeLine(const char* line, std::vector<std::string>& tokenVect) {
     heapBuffer.reset(new char[room]);
     tokenBuffer = heapBuffer.get();
   }
-  const char* tokenBufferEnd = spaceLine(line, length, tokenBuffer);
+  const char* const tokenBufferEnd = spaceLine(line, length, tokenBuffer);
 
-  std::array<tokenSpan, kRememberedTokens> spans;
+  std::array<std::string_view, kRememberedTokens> spans;
   std::size_t tokenCount = 0;
-  forEachToken(tokenBuffer, tokenBufferEnd,
-               [&spans, &tokenCount](const char* begin, const char* end) {
-                 if (tokenCount < spans.size())
-                   spans[tokenCount] = {begin, end};
-                 ++tokenCount;
-               });
+  const char* p = tokenBuffer;
+  while (tokenFollows(p, tokenBufferEnd)) {
+    const char* const stop = nextToken(p, tokenBufferEnd);
+    if (tokenCount < spans.size()) {
+      spans[tokenCount] = {p, static_cast<std::size_t>(stop - p)};
+    }
+    ++tokenCount;
+    p = stop;
+  }
 
   // The line has been read whole: only now is the output touched, so the
   // line may live inside tokenVect.
-  tokenVect.clear();
-  tokenVect.reserve(tokenCount);
-  if (tokenCount <= spans.size()) {
-    for (std::size_t k = 0; k < tokenCount; ++k) {
-      tokenVect.emplace_back(spans[k].begin, spans[k].end);
+  lexer_internal::tokenVectFiller filler(tokenVect, tokenCount);
+  const char* cursor = tokenBuffer;
+  for (std::size_t k = 0; k < tokenCount; ++k) {
+    lexer_internal::tokenText text;
+    if (k < spans.size()) {
+      text.bytes = spans[k];
+    } else {
+      const char* const stop = nextToken(cursor, tokenBufferEnd);
+      text.bytes = {cursor, static_cast<std::size_t>(stop - cursor)};
     }
-  } else {
-    forEachToken(tokenBuffer, tokenBufferEnd,
-                 [&tokenVect](const char* begin, const char* end) {
-                   tokenVect.emplace_back(begin, end);
-                 });
+    cursor = text.bytes.data() + text.bytes.size();
+    filler.put(text);
   }
 }
 

@@ -1,5 +1,8 @@
-// differential_test.cpp - the library against the plain reference lexer on
-// a few hundred thousand random short lines.
+// differential_test.cpp - the library against the plain reference lexer:
+// tokenizeLine, classifyTokens and scanProgram on random lines, on every
+// pair of bytes, on every short line over the characters that the rules
+// treat specially, on long lines, and on whole programs scanned into tables
+// that held other programs before.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,13 +11,18 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
 #include "test_support.h"
+#include "tests/support/expected_output.h"
 #include "tests/support/reference_lexer.h"
 
 namespace {
+
+using tokenTable = std::vector<std::vector<std::string>>;
+using categoryTable = std::vector<std::vector<tokenCategory>>;
 
 // Every character that some spacing rule, literal rule or class boundary
 // names, a few of no class, every kind of white space, high bytes and NUL.
@@ -28,8 +36,8 @@ constexpr std::uint32_t kSeed = 20240611u;
 constexpr int kLines = 300000;
 constexpr std::size_t kMaxLength = 14;
 
-std::string randomLine(std::mt19937& rng) {
-  std::uniform_int_distribution<std::size_t> length(0, kMaxLength);
+std::string randomLine(std::mt19937& rng, std::size_t maxLength = kMaxLength) {
+  std::uniform_int_distribution<std::size_t> length(0, maxLength);
   std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
   std::string line;
   const std::size_t n = length(rng);
@@ -39,12 +47,13 @@ std::string randomLine(std::mt19937& rng) {
 
 // Keywords and whole operators spliced into random text, so that exact
 // matches are not left to chance.
-std::string randomPhraseLine(std::mt19937& rng) {
+std::string randomPhraseLine(std::mt19937& rng, std::size_t maxPieces = 5) {
   static const char* const kPieces[] = {
       "display", "read",  "return", "if", "else", "while", "function", "==",
       "<=",      ">=",    "&&",     "||", "//",   "!=",    "3.14",     ".5",
-      "\"a b\"", "\"",    " ",      "\t", "_",    "x1",    ";",        "\xE9"};
-  std::uniform_int_distribution<std::size_t> count(0, 5);
+      "\"a b\"", "\"",    " ",      "\t", "_",    "x1",    ";",        "\xE9",
+      "identifier12", "1.2.3", "\"a\tlong literal, 20\"", "a.b"};
+  std::uniform_int_distribution<std::size_t> count(0, maxPieces);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
   std::string line;
   const std::size_t n = count(rng);
@@ -52,20 +61,160 @@ std::string randomPhraseLine(std::mt19937& rng) {
   return line;
 }
 
+// What the reference gives for a program: the tables, and the notices in
+// line order.
+struct expectedScan {
+  tokenTable tokens;
+  categoryTable categories;
+  std::string notices;
+};
+
+expectedScan referenceScan(const std::vector<std::string>& lines) {
+  expectedScan expected;
+  for (const std::string& line : lines) {
+    std::vector<std::string> tokens = reference::tokens(line.c_str());
+    std::vector<tokenCategory> categories;
+    for (const std::string& token : tokens) {
+      categories.push_back(reference::categoryOf(token));
+      if (categories.back() == UNKNOWN) {
+        expected.notices += expectedOutput::notice(token);
+      }
+    }
+    expected.tokens.push_back(std::move(tokens));
+    expected.categories.push_back(std::move(categories));
+  }
+  return expected;
+}
+
+// What the library writes, and where it flushes, when it runs `work`.
+template <typename Work>
+std::pair<std::string, std::vector<std::size_t>> outputOf(Work work) {
+  unit::StreamCapture out(std::cout);
+  work();
+  return {out.text(), out.flushOffsets()};
+}
+
+// scanProgram into the tables given, against the reference, and against
+// tokenizeLine followed by classifyTokens line by line, which must write
+// the same bytes with the same flushes.
+::testing::AssertionResult scanAgrees(const std::vector<std::string>& lines,
+                                      const expectedScan& expected,
+                                      tokenTable tokens,
+                                      categoryTable categories,
+                                      const char* tables) {
+  const std::vector<std::string> linesBefore = lines;
+  const auto scanned =
+      outputOf([&] { scanProgram(lines, tokens, categories); });
+  const auto stepByStep = outputOf([&lines] {
+    std::vector<std::string> tokenVect;
+    std::vector<tokenCategory> categoryVect;
+    for (const std::string& line : lines) {
+      tokenizeLine(line, tokenVect);
+      classifyTokens(tokenVect, categoryVect);
+    }
+  });
+  const auto program = [&lines] {
+    std::string text;
+    for (const std::string& line : lines) text += unit::escaped(line) + "\n";
+    return text;
+  };
+  if (lines != linesBefore) {
+    return ::testing::AssertionFailure() << "scanProgram changed its lines";
+  }
+  if (tokens.size() != lines.size() || categories.size() != lines.size()) {
+    return ::testing::AssertionFailure()
+           << "scanProgram into " << tables << " gave " << tokens.size()
+           << " token vectors and " << categories.size()
+           << " category vectors for " << lines.size() << " lines:\n"
+           << program();
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (tokens[i] != expected.tokens[i] ||
+        categories[i] != expected.categories[i]) {
+      return ::testing::AssertionFailure()
+             << "scanProgram into " << tables << ", line " << i << " "
+             << unit::escaped(lines[i]) << ": tokens "
+             << unit::escaped(tokens[i]) << ", reference "
+             << unit::escaped(expected.tokens[i]);
+    }
+  }
+  if (scanned.first != expected.notices) {
+    return ::testing::AssertionFailure()
+           << "scanProgram into " << tables << " wrote "
+           << unit::escaped(scanned.first) << ", expected notices "
+           << unit::escaped(expected.notices) << " for\n"
+           << program();
+  }
+  if (scanned != stepByStep) {
+    return ::testing::AssertionFailure()
+           << "scanProgram into " << tables
+           << " flushed elsewhere than tokenizeLine and classifyTokens for\n"
+           << program();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Tables that hold another program: more lines than most programs here,
+// vectors of every size with strings short and long, so that any entry,
+// vector or string left over from them would show.
+const tokenTable& staleTokens() {
+  static const tokenTable table = [] {
+    tokenTable stale;
+    for (std::size_t i = 0; i < 40; ++i) {
+      std::vector<std::string> tokens;
+      for (std::size_t k = 0; k < i % 13; ++k) {
+        tokens.push_back(k % 3 == 0 ? std::string(40 + k, 'q') : "old");
+      }
+      stale.push_back(tokens);
+    }
+    return stale;
+  }();
+  return table;
+}
+
+const categoryTable& staleCategories() {
+  static const categoryTable table = [] {
+    categoryTable stale;
+    for (std::size_t i = 0; i < 40; ++i) {
+      stale.emplace_back((i * 7) % 11, COMMA);
+    }
+    return stale;
+  }();
+  return table;
+}
+
+// A whole program against the reference: scanned into empty tables, into
+// tables that held another program, and into tables that held it already.
+::testing::AssertionResult programAgreesWithReference(
+    const std::vector<std::string>& lines) {
+  const expectedScan expected = referenceScan(lines);
+  ::testing::AssertionResult fresh =
+      scanAgrees(lines, expected, {}, {}, "empty tables");
+  if (!fresh) return fresh;
+  ::testing::AssertionResult stale = scanAgrees(
+      lines, expected, staleTokens(), staleCategories(), "stale tables");
+  if (!stale) return stale;
+  return scanAgrees(lines, expected, expected.tokens, expected.categories,
+                    "tables of the same program");
+}
+
+// One line against the reference: both forms of tokenizeLine into vectors
+// that hold stale tokens, classifyTokens with its notices, and scanProgram
+// on the line as a program of its own.
 ::testing::AssertionResult agreesWithReference(const std::string& line) {
   const std::vector<std::string> expected = reference::tokens(line.c_str());
 
   std::vector<std::string> fromString = {"stale"};
-  std::vector<std::string> fromChars = {"stale", "too"};
-  {
-    unit::StreamCapture out(std::cout);
+  std::vector<std::string> fromChars = {"stale", "too",
+                                        std::string(50, 'x')};
+  const auto tokenizing = outputOf([&] {
     tokenizeLine(line, fromString);
     tokenizeLine(line.c_str(), fromChars);
-    if (!out.text().empty()) {
-      return ::testing::AssertionFailure()
-             << "tokenizeLine wrote " << unit::escaped(out.text())
-             << " for line " << unit::escaped(line);
-    }
+  });
+  if (!tokenizing.first.empty()) {
+    return ::testing::AssertionFailure()
+           << "tokenizeLine wrote " << unit::escaped(tokenizing.first)
+           << " for line " << unit::escaped(line);
   }
   if (fromString != expected) {
     return ::testing::AssertionFailure()
@@ -80,13 +229,9 @@ std::string randomPhraseLine(std::mt19937& rng) {
            << unit::escaped(expected);
   }
 
-  std::vector<tokenCategory> categories = {COMMA};
-  std::string notices;
-  {
-    unit::StreamCapture out(std::cout);
-    classifyTokens(expected, categories);
-    notices = out.text();
-  }
+  std::vector<tokenCategory> categories = {COMMA, UNKNOWN, KEYWORD};
+  const std::string notices =
+      outputOf([&] { classifyTokens(fromString, categories); }).first;
   if (categories.size() != expected.size()) {
     return ::testing::AssertionFailure()
            << "classifyTokens gave " << categories.size() << " categories for "
@@ -102,7 +247,7 @@ std::string randomPhraseLine(std::mt19937& rng) {
              << static_cast<int>(categories[k]) << ", reference "
              << static_cast<int>(want);
     }
-    if (want == UNKNOWN) expectedNotices += "\n[" + expected[k] + "]\n";
+    if (want == UNKNOWN) expectedNotices += expectedOutput::notice(expected[k]);
   }
   if (notices != expectedNotices) {
     return ::testing::AssertionFailure()
@@ -110,7 +255,14 @@ std::string randomPhraseLine(std::mt19937& rng) {
            << unit::escaped(notices) << ", expected "
            << unit::escaped(expectedNotices);
   }
-  return ::testing::AssertionSuccess();
+
+  const std::vector<std::string> program = {line};
+  const expectedScan scan = referenceScan(program);
+  ::testing::AssertionResult fresh =
+      scanAgrees(program, scan, {}, {}, "empty tables");
+  if (!fresh) return fresh;
+  return scanAgrees(program, scan, {{"stale", std::string(30, 's')}},
+                    {{COMMA}, {UNKNOWN}}, "stale tables");
 }
 
 TEST(DifferentialAgainstReference, RandomCharacterLines) {
@@ -142,6 +294,130 @@ TEST(DifferentialAgainstReference, AllPairsOfCharacters) {
       ASSERT_TRUE(agreesWithReference("x" + line + "y"));
     }
   }
+}
+
+TEST(DifferentialAgainstReference, EveryPairOfBytes) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string line = {static_cast<char>(first),
+                                static_cast<char>(second)};
+      ASSERT_TRUE(agreesWithReference(line));
+    }
+  }
+}
+
+TEST(DifferentialAgainstReference, EveryShortLineOverSpecialCharacters) {
+  // One member of each class the spacing rules and predicates tell apart.
+  const std::string alphabet =
+      std::string("aZ09.=/&|<>!(){},:;+-*%\"_[ \t\r\v\f\x01\x7F\x80\xFF") +
+      std::string(1, '\0');
+  std::string line;
+  for (const char a : alphabet) {
+    for (const char b : alphabet) {
+      for (const char c : alphabet) {
+        for (const char d : {'\0', 'x', '"', '=', ' '}) {
+          line = {a, b, c, d};
+          ASSERT_TRUE(agreesWithReference(line));
+        }
+      }
+    }
+  }
+}
+
+// Long lines of every length and token count up to a few hundred, around
+// any size at which an implementation might switch from a fixed buffer to
+// a growing one or from bytes to words: many tokens, long tokens, literals
+// open and closed.
+TEST(DifferentialAgainstReference, LinesOfManyLengthsAndTokenCounts) {
+  const std::vector<std::string> pieces = {
+      "x", "x ", ";", "ab1 ", "\"", "\" \"", "==", "\t", "_", "\xE9", "7.", "a\t"};
+  for (const std::string& piece : pieces) {
+    std::string line;
+    for (std::size_t n = 1; n <= 700; ++n) {
+      line += piece;
+      ASSERT_TRUE(agreesWithReference(line)) << n << " times " << piece;
+      ASSERT_TRUE(agreesWithReference("\"" + line)) << n << " times " << piece;
+    }
+  }
+}
+
+// A word or a literal body of every length up to 40 bytes, at every offset
+// from the start of the line and followed by every kind of byte, so that
+// every place of its end in an 8-byte word, and the end of the line close
+// after it, are met.
+TEST(DifferentialAgainstReference, RunsEndingAtEveryPlace) {
+  const std::vector<std::string> bodies = {"abcdefghij", "0123456789",
+                                           "a1b2.c3d4e", "x y z\tw v "};
+  const std::string enders = std::string("=\" .;_\xE9\t") + std::string(1, '\0');
+  for (const std::string& body : bodies) {
+    for (std::size_t offset = 0; offset < 9; ++offset) {
+      for (std::size_t length = 1; length <= 40; ++length) {
+        std::string run;
+        while (run.size() < length) run += body;
+        run.resize(length);
+        for (const char ender : enders) {
+          const std::string start(offset, ' ');
+          ASSERT_TRUE(agreesWithReference(start + run + ender + "q"));
+          ASSERT_TRUE(agreesWithReference(start + run + ender));
+          ASSERT_TRUE(agreesWithReference(start + "\"" + run + ender + "\"q"));
+        }
+      }
+    }
+  }
+}
+
+// Whole programs of random lines, each scanned into empty tables, into the
+// tables of another program and into its own.
+TEST(DifferentialAgainstReference, RandomProgramsIntoTablesOfOtherPrograms) {
+  std::mt19937 rng(kSeed + 2);
+  std::uniform_int_distribution<std::size_t> lineCount(0, 60);
+  std::uniform_int_distribution<int> kind(0, 2);
+  for (int k = 0; k < 2000; ++k) {
+    std::vector<std::string> lines(lineCount(rng));
+    for (std::string& line : lines) {
+      line = kind(rng) == 0 ? randomLine(rng, 40) : randomPhraseLine(rng, 12);
+    }
+    ASSERT_TRUE(programAgreesWithReference(lines)) << "random program " << k;
+  }
+}
+
+// One table pair scanned again and again with different programs, as the
+// console program scans its second program into the tables of its first:
+// each scan must give what a scan into empty tables gives.
+TEST(DifferentialAgainstReference, TablesScannedAgainWithOtherPrograms) {
+  std::mt19937 rng(kSeed + 3);
+  std::uniform_int_distribution<std::size_t> lineCount(0, 30);
+  tokenTable tokens;
+  categoryTable categories;
+  for (int k = 0; k < 3000; ++k) {
+    std::vector<std::string> lines(lineCount(rng));
+    for (std::string& line : lines) line = randomPhraseLine(rng, 12);
+    const expectedScan expected = referenceScan(lines);
+    const std::string notices =
+        outputOf([&] { scanProgram(lines, tokens, categories); }).first;
+    ASSERT_EQ(tokens, expected.tokens) << "program " << k;
+    ASSERT_EQ(categories, expected.categories) << "program " << k;
+    ASSERT_EQ(notices, expected.notices) << "program " << k;
+  }
+}
+
+// Lines of many more tokens than any scanner keeps at hand at once, with
+// unrecognised tokens and literals at every place among them, as one
+// program.
+TEST(DifferentialAgainstReference, ProgramOfLongLines) {
+  std::mt19937 rng(kSeed + 4);
+  std::vector<std::string> lines;
+  for (const std::size_t tokens : {255u, 256u, 257u, 511u, 512u, 513u, 2000u}) {
+    std::string line;
+    for (std::size_t k = 0; k < tokens; ++k) {
+      line += randomPhraseLine(rng, 1);
+      line += ' ';
+    }
+    lines.push_back(line);
+    lines.push_back(std::string(tokens, ';'));
+    lines.push_back(std::string(tokens, '_') + "\"open");
+  }
+  ASSERT_TRUE(programAgreesWithReference(lines));
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+// fill_tables.h - puts a line's tokens into a token vector that may already
+// hold tokens, reusing what it can. Internal to the library; not installed.
+#ifndef LEXER_FILL_TABLES_H
+#define LEXER_FILL_TABLES_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexer_internal {
+
+// The text of one token: bytes of the line (or of the spaced line), and what
+// must be done to them. A string literal keeps its white space as spaces,
+// and one that the line leaves open gets its closing quote.
+struct tokenText {
+  std::string_view bytes;
+  bool blanksToSpaces = false;
+  bool closingQuote = false;
+};
+
+inline void putToken(std::string& token, const tokenText& text) {
+  if (text.closingQuote) {
+    // Room for the quote first, so that a long literal is not given twice
+    // the room it needs by the growth of push_back.
+    token.reserve(text.bytes.size() + 1);
+    token.assign(text.bytes);
+    token.push_back('"');
+  } else {
+    token.assign(text.bytes);
+  }
+  if (text.blanksToSpaces) {
+    for (char& c : token) {
+      if (c >= '\t' && c <= '\r') c = ' ';
+    }
+  }
+}
+
+// Makes a token vector hold exactly `count` tokens, given one after the
+// other by put(). The strings already there are assigned to and keep their
+// room; the tokens beyond them are appended to a vector that is given
+// exactly the room it needs when it has too little. Once `count` tokens have
+// been put, the vector is what it would be had it been empty.
+class tokenVectFiller {
+ public:
+  tokenVectFiller(std::vector<std::string>& tokenVect, std::size_t count)
+      : tokenVect_(tokenVect) {
+    if (count <= tokenVect.size()) {
+      tokenVect.resize(count);
+    } else {
+      tokenVect.reserve(count);
+    }
+    reused_ = tokenVect.size();
+  }
+
+  const std::string& put(const tokenText& text) {
+    if (next_ < reused_) {
+      std::string& token = tokenVect_[next_++];
+      putToken(token, text);
+      return token;
+    }
+    if (text.closingQuote || text.blanksToSpaces) {
+      std::string& token = tokenVect_.emplace_back();
+      putToken(token, text);
+      return token;
+    }
+    return tokenVect_.emplace_back(text.bytes);
+  }
+
+ private:
+  std::vector<std::string>& tokenVect_;
+  std::size_t reused_ = 0;
+  std::size_t next_ = 0;
+};
+
+}  // namespace lexer_internal
+
+#endif  // LEXER_FILL_TABLES_H
