@@ -101,9 +101,7 @@ TEST(largeInput, FiveMegabyteLineIsReportedTokenByToken) {
   line.reserve(repeats * piece.size());
   for (std::size_t r = 0; r < repeats; ++r) line += piece;
   const runResult result = runProgram(line + "\n.\nq");
-  ASSERT_TRUE(result.finished);
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.exitStatus, 0);
+  ASSERT_TRUE(testSupport::exitedWith(result, 0));
   EXPECT_EQ(result.errors, "");
   expectListingAndReport(
       result.output, 1, [&line](std::size_t) { return line; },
@@ -119,9 +117,7 @@ TEST(largeInput, TwoHundredThousandLinesAreAllListedAndReported) {
   for (std::size_t i = 0; i < lineCount; ++i) input += lineText(i) + "\n";
   input += ".\nq";
   const runResult result = runProgram(input);
-  ASSERT_TRUE(result.finished);
-  EXPECT_TRUE(result.exited);
-  EXPECT_EQ(result.exitStatus, 0);
+  ASSERT_TRUE(testSupport::exitedWith(result, 0));
   EXPECT_EQ(result.errors, "");
   expectListingAndReport(
       result.output, lineCount, lineText,

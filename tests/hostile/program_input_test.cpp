@@ -27,11 +27,7 @@ using testSupport::standardOutput;
 
 // A run ended by itself with status 0 and wrote nothing on standard error.
 void expectCleanEnd(const runResult& result) {
-  ASSERT_TRUE(result.finished)
-      << "the program was still running after " << testSupport::kHangLimit.count()
-      << " s and was killed";
-  EXPECT_TRUE(result.exited) << "ended by signal " << result.signal;
-  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_TRUE(testSupport::exitedWith(result, 0));
   EXPECT_EQ(result.errors, "");
 }
 
@@ -191,11 +187,7 @@ TEST_P(unwritableOutput, RunReadsAllItsInputThenFailsWithOneLine) {
   for (int k = 0; k < 2000; ++k) input += "while (x1 != \"a b\") { _y = y2 + 3.5; }\n";
   input += ".\nq";
   const runResult result = runProgram(input, GetParam().target);
-  ASSERT_TRUE(result.finished)
-      << "the program was still running after " << testSupport::kHangLimit.count()
-      << " s and was killed";
-  ASSERT_TRUE(result.exited) << "ended by signal " << result.signal;
-  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(testSupport::exitedWith(result, 1));
   EXPECT_EQ(result.errors, "lexer: cannot write standard output\n");
   EXPECT_EQ(result.inputRead, input.size());
 }

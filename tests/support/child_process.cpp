@@ -409,13 +409,19 @@ std::optional<std::string> ChildProcess::readToEnd() {
   return takeOutput();
 }
 
-std::string ChildProcess::outputSoFar() {
-  while (stdoutFd_ >= 0) {
-    const std::size_t before = stdout_.size();
-    const int fdBefore = stdoutFd_;
+void ChildProcess::drainNow() {
+  for (;;) {
+    const std::size_t before = stdout_.size() + stderr_.size();
+    const int openBefore = (stdoutFd_ >= 0) + (stderrFd_ >= 0);
+    if (openBefore == 0) return;
     pump(Clock::now());
-    if (stdout_.size() == before && stdoutFd_ == fdBefore) break;
+    const int openAfter = (stdoutFd_ >= 0) + (stderrFd_ >= 0);
+    if (stdout_.size() + stderr_.size() == before && openAfter == openBefore) return;
   }
+}
+
+std::string ChildProcess::outputSoFar() {
+  drainNow();
   return takeOutput();
 }
 
@@ -458,12 +464,7 @@ bool ChildProcess::canSeeBlockedRead() {
 }
 
 std::string ChildProcess::errorOutput() {
-  while (stderrFd_ >= 0) {
-    const std::size_t before = stderr_.size();
-    const int fdBefore = stderrFd_;
-    pump(Clock::now());
-    if (stderr_.size() == before && stderrFd_ == fdBefore) break;
-  }
+  drainNow();
   return stderr_;
 }
 
@@ -554,6 +555,24 @@ runResult runProgramThroughPipes(const std::string& input,
   const FeedReport seen = child.feed(input, feedOptions);
   if (report != nullptr) *report = seen;
   return finish(child, standardOutput::pipe);
+}
+
+::testing::AssertionResult exitedWith(const runResult& result, int status) {
+  if (!result.finished) {
+    return ::testing::AssertionFailure()
+           << "the program was still running after " << kHangLimit.count()
+           << " s and was killed";
+  }
+  if (!result.exited) {
+    return ::testing::AssertionFailure()
+           << "the program was killed by signal " << result.signal;
+  }
+  if (result.exitStatus != status) {
+    return ::testing::AssertionFailure()
+           << "the program exited with status " << result.exitStatus << ", not "
+           << status;
+  }
+  return ::testing::AssertionSuccess();
 }
 
 std::string describeStatus(int waitStatus) {

@@ -157,6 +157,8 @@ class ChildProcess {
   bool pump(Clock::time_point end, std::size_t readSize = 65536,
             std::string_view* input = nullptr, std::size_t chunk = 0);
   std::string takeOutput();
+  // Reads what both pipes hold now, without waiting for more.
+  void drainNow();
   void reap(int options);
   void kill();
 
@@ -197,6 +199,10 @@ runResult runProgramThroughPipes(const std::string& input,
                                  const FeedOptions& options,
                                  std::size_t outputPipeSize = 0,
                                  FeedReport* report = nullptr);
+
+// Whether the run ended by itself, with exit status `status`; the message
+// says how it ended otherwise.
+::testing::AssertionResult exitedWith(const runResult& result, int status);
 
 // Describes a wait status for a failure message: "exited with status N" or
 // "killed by signal N".
