@@ -7,6 +7,7 @@
 
 #include "lexer/lexer.h"
 #include "test_support.h"
+#include "tests/support/expected_output.h"
 
 namespace {
 
@@ -154,22 +155,14 @@ TEST_F(ScanProgram, ScannedTablesGiveACompleteReport) {
   scanProgram(Lines{"x=3;", "", "\"a b\" _"}, tokens, categories);
   printLexicalInfo(tokens, categories);
   EXPECT_EQ(out.text(),
-            "\n[_]\n"
-            "\n"
-            "***************************** Lexical Info of Line 0"
-            "***************************** \n"
-            "Token[0]:x\t\tID_NAME\n"
-            "Token[1]:=\t\tASSIGNEMT_OP\n"
-            "Token[2]:3\t\tNUMERICAL_LITERAL\n"
-            "Token[3]:;\t\tSEMICOLON\n"
-            "\n"
-            "***************************** Lexical Info of Line 1"
-            "***************************** \n"
-            "\n"
-            "***************************** Lexical Info of Line 2"
-            "***************************** \n"
-            "Token[0]:\"a b\"\t\tSTRING_LITERAL\n"
-            "Token[1]:_\t\tUNKNOWN\n");
+            expectedOutput::notice("_") +
+                expectedOutput::report(
+                    {{{"x", ID_NAME},
+                      {"=", ASSIGNEMT_OP},
+                      {"3", NUMERICAL_LITERAL},
+                      {";", SEMICOLON}},
+                     {},
+                     {{"\"a b\"", STRING_LITERAL}, {"_", UNKNOWN}}}));
   EXPECT_TRUE(unit::everyLineEndFlushed(out));
 }
 

@@ -90,6 +90,8 @@ struct FailingCase {
   int syncs;
 };
 
+void PrintTo(const FailingCase& c, std::ostream* os) { *os << c.name; }
+
 const FailingCase kFailingCases[] = {
     // A failed write is not flushed.
     {"WriteFails", true, false, "", 1, 0},
