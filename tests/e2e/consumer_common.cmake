@@ -7,11 +7,7 @@
 # CONFIG, CXX_FLAGS, EXE_LINKER_FLAGS, TOOLCHAIN_FILE and EMULATOR (a list
 # separated by "|", such as wine for a Windows build).
 
-foreach(var WORK_ROOT GENERATOR CXX_COMPILER)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} needs -D ${var}=...")
-  endif()
-endforeach()
+require_variables(WORK_ROOT GENERATOR CXX_COMPILER)
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
 string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_tag)

@@ -8,12 +8,9 @@
 # folder is removed whether the test passes or fails.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var BUILD_DIR CONSUMER_SOURCE_DIR FIXTURE_DIR INSTALL_BINDIR
-            INSTALL_LIBDIR INSTALL_INCLUDEDIR PROGRAM_NAME LIBRARY_NAME CONSUME)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "install_and_consume.cmake needs -D ${var}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
+require_variables(BUILD_DIR CONSUMER_SOURCE_DIR FIXTURE_DIR INSTALL_BINDIR INSTALL_LIBDIR
+                  INSTALL_INCLUDEDIR PROGRAM_NAME LIBRARY_NAME CONSUME)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_common.cmake)
 set(prefix "${work}/prefix")
 

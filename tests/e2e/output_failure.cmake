@@ -7,11 +7,8 @@
 # Everything here is portable CMake, so it runs with a Windows build too.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var PROGRAM FAILURE OUTPUT_DIR)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "output_failure.cmake needs -D ${var}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
+require_variables(PROGRAM FAILURE OUTPUT_DIR)
 string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")

@@ -9,11 +9,8 @@
 # list of NAME=VALUE pairs added to the program's environment.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var NAME PROGRAM INPUT EXPECTED OUTPUT_DIR)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "replay_transcript.cmake needs -D ${var}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
+require_variables(NAME PROGRAM INPUT EXPECTED OUTPUT_DIR)
 foreach(file IN LISTS INPUT EXPECTED)
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "missing fixture file ${file}")

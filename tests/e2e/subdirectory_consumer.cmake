@@ -6,11 +6,8 @@
 # library that builds, links and runs.
 cmake_minimum_required(VERSION 3.20)
 
-foreach(var SOURCE_DIR CONSUMER_SOURCE_DIR)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "subdirectory_consumer.cmake needs -D ${var}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
+require_variables(SOURCE_DIR CONSUMER_SOURCE_DIR)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_common.cmake)
 
 set(consumer_build "${work}/consumer-build")
