@@ -17,7 +17,6 @@ namespace {
 
 using namespace std::string_literals;
 using expectedOutput::afterInput;
-using expectedOutput::kPrompt;
 using expectedOutput::notice;
 using expectedOutput::reportedLine;
 using testSupport::beforeInput;
@@ -213,7 +212,8 @@ TEST(hostileOutput, WritableOutputReadsAllInputAndSucceeds) {
 // return a few bytes each. The output pipe is shrunk to one page, where the
 // system lets it be (Linux), and read 512 bytes at a time, so the long
 // lines of this input do not fit in it and the program's writes have to
-// wait on the reader. The output must be byte for byte what a file gets.
+// wait on the reader. The output must be byte for byte what a file gets,
+// and what the input gives.
 struct pipedCase {
   const char* name;
   std::size_t chunk;
@@ -223,23 +223,64 @@ std::ostream& operator<<(std::ostream& out, const pipedCase& c) { return out << 
 
 class pipedStreams : public testing::TestWithParam<pipedCase> {};
 
-TEST_P(pipedStreams, SlowReaderGetsTheOutputWrittenToAFile) {
+// The input of the piped runs and the whole output it must give: lines
+// ended by a carriage return and a line feed and followed by an empty line,
+// with two unrecognised tokens each, and one line of 100,000 letters.
+struct pipedRun {
   std::string input;
-  for (int k = 0; k < 3000; ++k) {
-    input += "if (x" + std::to_string(k) + " <= \"a\tb\") { _q = 1.5.2; }\r\n\n";
-  }
-  input += std::string(100'000, 'w') + "\n.\n   q";
-  const runResult toFile = runProgram(input);
+  std::string output;
+};
+
+const pipedRun& pipedInputAndOutput() {
+  static const pipedRun run = [] {
+    pipedRun built;
+    std::vector<std::string> lines;
+    std::string notices;
+    std::vector<reportedLine> reported;
+    for (int k = 0; k < 3000; ++k) {
+      std::string name = "x";
+      name += std::to_string(k);
+      std::string line = "if (";
+      line += name;
+      line += " <= \"a\tb\") { _q = 1.5.2; }";
+      lines.push_back(line);
+      built.input += lines.back() + "\r\n\n";
+      notices += notice("_q") + notice("1.5.2");
+      reported.push_back({{"if", KEYWORD},
+                          {"(", LEFT_PARENTHESIS},
+                          {name, ID_NAME},
+                          {"<=", RELATIONAL_OP},
+                          {"\"a b\"", STRING_LITERAL},
+                          {")", RIGHT_PARENTHESIS},
+                          {"{", LEFT_CURLYBRACE},
+                          {"_q", UNKNOWN},
+                          {"=", ASSIGNEMT_OP},
+                          {"1.5.2", UNKNOWN},
+                          {";", SEMICOLON},
+                          {"}", RIGHT_CURLYBRACE}});
+    }
+    lines.emplace_back(100'000, 'w');
+    built.input += lines.back() + "\n.\n   q";
+    reported.push_back({{lines.back(), ID_NAME}});
+    built.output = beforeInput() + afterInput(lines, notices, reported);
+    return built;
+  }();
+  return run;
+}
+
+TEST_P(pipedStreams, SlowReaderGetsTheOutputWrittenToAFile) {
+  const pipedRun& run = pipedInputAndOutput();
+  const runResult toFile = runProgram(run.input);
   expectCleanEnd(toFile);
+  EXPECT_TRUE(toFile.output == run.output)
+      << "output to a file: " << testSupport::firstDifference(toFile.output, run.output);
   testSupport::FeedReport seen;
   const runResult throughPipes = testSupport::runProgramThroughPipes(
-      input, {.chunk = GetParam().chunk, .readSize = 512}, 4096, &seen);
+      run.input, {.chunk = GetParam().chunk, .readSize = 512}, 4096, &seen);
   expectCleanEnd(throughPipes);
-  EXPECT_TRUE(throughPipes.output == toFile.output)
-      << "piped output of " << throughPipes.output.size() << " bytes differs from "
-      << toFile.output.size() << " bytes written to a file, "
-      << testSupport::firstDifference(throughPipes.output, toFile.output);
-  EXPECT_EQ(toFile.output.substr(toFile.output.size() - kPrompt.size()), kPrompt);
+  EXPECT_TRUE(throughPipes.output == run.output)
+      << "output through pipes: "
+      << testSupport::firstDifference(throughPipes.output, run.output);
   if (testSupport::ChildProcess::canSeeBlockedRead()) {
     EXPECT_GT(seen.writesSeenWaiting, 0u)
         << "the program was never seen waiting for the reader in a write";
