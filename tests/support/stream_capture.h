@@ -1,6 +1,7 @@
 // stream_capture.h - the one way tests and fuzz replays capture what the
 // library writes to a standard stream: the stream's buffer is swapped for a
-// recording one, which keeps every byte and the place of every flush.
+// recording one, which keeps every byte and the place of every flush, or
+// for any buffer a test brings.
 #ifndef LEXER_TESTS_SUPPORT_STREAM_CAPTURE_H
 #define LEXER_TESTS_SUPPORT_STREAM_CAPTURE_H
 
@@ -49,23 +50,16 @@ class RecordingBuffer : public std::streambuf {
   std::vector<std::size_t> flushes_;
 };
 
-// Puts a recording buffer under a stream for as long as it lives, or until
-// restore(). Restoring also clears the stream's state, since a test may have
-// left it failed on purpose and the next user of the stream must not
-// inherit that.
-class StreamCapture {
+// Puts `buffer` under `stream` for as long as it lives, or until restore().
+// Restoring also clears the stream's state, since a test may have left it
+// failed on purpose and the next user of the stream must not inherit that.
+class StreamRedirect {
  public:
-  explicit StreamCapture(std::ostream& stream)
-      : stream_(stream), previous_(stream.rdbuf(&buffer_)) {}
-  ~StreamCapture() { restore(); }
-  StreamCapture(const StreamCapture&) = delete;
-  StreamCapture& operator=(const StreamCapture&) = delete;
-
-  const std::string& text() const { return buffer_.text(); }
-  const std::vector<std::size_t>& flushOffsets() const {
-    return buffer_.flushOffsets();
-  }
-  std::string take() { return buffer_.take(); }
+  StreamRedirect(std::ostream& stream, std::streambuf& buffer)
+      : stream_(stream), previous_(stream.rdbuf(&buffer)) {}
+  ~StreamRedirect() { restore(); }
+  StreamRedirect(const StreamRedirect&) = delete;
+  StreamRedirect& operator=(const StreamRedirect&) = delete;
 
   void restore() {
     if (restored_) return;
@@ -76,8 +70,25 @@ class StreamCapture {
  private:
   std::ostream& stream_;
   std::streambuf* previous_;
-  RecordingBuffer buffer_;
   bool restored_ = false;
+};
+
+// Records everything written to a stream, for as long as it lives or until
+// restore().
+class StreamCapture {
+ public:
+  explicit StreamCapture(std::ostream& stream) : redirect_(stream, buffer_) {}
+
+  const std::string& text() const { return buffer_.text(); }
+  const std::vector<std::size_t>& flushOffsets() const {
+    return buffer_.flushOffsets();
+  }
+  std::string take() { return buffer_.take(); }
+  void restore() { redirect_.restore(); }
+
+ private:
+  RecordingBuffer buffer_;  // built before, and gone after, the redirect
+  StreamRedirect redirect_;
 };
 
 }  // namespace testSupport

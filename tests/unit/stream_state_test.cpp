@@ -21,16 +21,13 @@ const std::vector<std::vector<std::string>> kTokens = {{"x", "=", "3", ";"}};
 const std::vector<std::vector<tokenCategory>> kCategories = {
     {ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON}};
 
-// Restores std::cout's buffer, state and tie when a test ends.
+// Restores std::cout's tie when a test ends; its buffer and state come
+// back with the capture or redirect each test puts under it.
 class CoutState : public ::testing::Test {
  protected:
-  ~CoutState() override {
-    std::cout.rdbuf(previousBuffer_);  // which also clears the state
-    std::cout.tie(previousTie_);
-  }
+  ~CoutState() override { std::cout.tie(previousTie_); }
 
  private:
-  std::streambuf* previousBuffer_ = std::cout.rdbuf();
   std::ostream* previousTie_ = std::cout.tie();
 };
 
@@ -104,7 +101,7 @@ class FailingOutput : public CoutState,
 TEST_P(FailingOutput, StreamTurnsBadAtTheFirstLineAndNothingMoreIsTried) {
   const FailingCase& c = GetParam();
   FailingBuffer failing(c.writesFail, c.syncsFail);
-  std::cout.rdbuf(&failing);
+  const unit::StreamRedirect redirect(std::cout, failing);
   printLexicalInfo(kTokens, kCategories);
   std::vector<tokenCategory> categoryVect;
   classifyTokens({"_x"}, categoryVect);  // its notice must not be tried either

@@ -17,6 +17,7 @@ namespace unit {
 
 using testSupport::RecordingBuffer;
 using testSupport::StreamCapture;
+using testSupport::StreamRedirect;
 
 // A byte string in C-like escaped form, so that blanks, control characters,
 // NUL and high bytes can be read in a failure message.
