@@ -4,6 +4,8 @@
 #define LEXER_FILL_TABLES_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +21,36 @@ struct tokenText {
   bool closingQuote = false;
 };
 
+// Copies size bytes from `from` to `to`. Tokens are short: up to 16 bytes
+// are copied as two pieces of fixed size that may overlap, which compilers
+// turn into plain moves instead of a call.
+inline void copyBytes(char* to, const char* from, std::size_t size) {
+  const auto two = [to, from, size](auto piece) {
+    constexpr std::size_t n = sizeof piece;
+    std::memcpy(&piece, from, n);
+    std::memcpy(to, &piece, n);
+    std::memcpy(&piece, from + size - n, n);
+    std::memcpy(to + size - n, &piece, n);
+  };
+  if (size >= 8 && size <= 16) {
+    two(std::uint64_t{});
+  } else if (size >= 4 && size < 8) {
+    two(std::uint32_t{});
+  } else if (size >= 2 && size < 4) {
+    two(std::uint16_t{});
+  } else if (size == 1) {
+    *to = *from;
+  } else if (size > 16) {
+    std::memcpy(to, from, size);
+  }
+}
+
 inline void putToken(std::string& token, const tokenText& text) {
-  if (text.closingQuote) {
+  if (token.size() == text.bytes.size() && !text.closingQuote) {
+    // The common case of a rescan: the old token has the new one's length,
+    // and its bytes are simply overwritten.
+    copyBytes(token.data(), text.bytes.data(), text.bytes.size());
+  } else if (text.closingQuote) {
     // Room for the quote first, so that a long literal is not given twice
     // the room it needs by the growth of push_back.
     token.reserve(text.bytes.size() + 1);

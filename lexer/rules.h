@@ -255,7 +255,7 @@ static_assert(literalsFitTheIndex(),
               "keywords pass another rule");
 
 // The category of an exact-match literal, or UNKNOWN when `token` is none.
-inline tokenCategory literalCategory(std::string_view token) {
+constexpr tokenCategory literalCategory(std::string_view token) {
   if (token.empty() || token.size() > kLongestLiteral) return UNKNOWN;
   const auto first = static_cast<unsigned char>(token[0]);
   if (first >= 128) return UNKNOWN;

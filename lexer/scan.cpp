@@ -312,8 +312,10 @@ bool scanLine(const std::string& line, std::vector<std::string>& tokenVect,
   }
 
   tokenVectFiller filler(tokenVect, count);
-  categoryVect.clear();
+  // Room first, so that a vector that must grow gets exactly `count`.
   categoryVect.reserve(count);
+  categoryVect.resize(count);
+  tokenCategory* category = categoryVect.data();
   const char* p = begin;
   std::size_t left = count;
   while (left > 0) {
@@ -321,7 +323,7 @@ bool scanLine(const std::string& line, std::vector<std::string>& tokenVect,
     for (std::size_t k = 0; k < stored; ++k) {
       const scannedToken& token = chunk[k];
       const std::string& text = filler.put(token.text);
-      categoryVect.push_back(token.category);
+      *category++ = token.category;
       if (token.category == UNKNOWN) writeNotice(text);
     }
     left -= stored;
