@@ -22,7 +22,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -37,6 +39,9 @@
 #include "lexer/lexer.h"
 #ifdef LEXER_BENCH_HAVE_FLEX
 #include "bench/flex_scanner.h"
+#endif
+#ifdef LEXER_BENCH_HAVE_RE2C
+#include "bench/re2c_scanner.h"
 #endif
 
 namespace {
@@ -127,43 +132,43 @@ using scanner = void (*)(const std::vector<std::string>&,
                          std::vector<std::vector<std::string>>&,
                          std::vector<std::vector<tokenCategory>>&);
 
-// Times `scan` filling empty tables from the program lines, after one
-// untimed warm-up scan; leaves the tables of the last scan in the tables.
+// Times `scan` filling the tables from the program lines, after one untimed
+// warm-up scan. Fresh: each timed scan fills empty tables, as the console
+// program's first scan does; the tables of the previous scan are freed
+// outside the timed region. Rescan: each timed scan fills the tables that
+// the previous scan of the same program left, which it must empty or reuse.
+// Leaves the tables of the last scan in the tables.
 void timeScans(benchmark::State& state, const program& p, scanner scan,
+               bool rescan,
                std::vector<std::vector<std::string>>& tokenTable,
                std::vector<std::vector<tokenCategory>>& categoryTable) {
   const discardedCout quiet;
   scan(p.lines, tokenTable, categoryTable);  // warm-up
   for (auto _ : state) {
-    dropTables(state, tokenTable, categoryTable);
+    if (!rescan) dropTables(state, tokenTable, categoryTable);
     scan(p.lines, tokenTable, categoryTable);
     benchmark::DoNotOptimize(tokenTable.data());
     benchmark::DoNotOptimize(categoryTable.data());
   }
 }
 
-void BM_ScanProgram(benchmark::State& state) {
+// One scanner, fresh or as a rescan, on the main program. For a peer the
+// counter tokens_vs_ours shows how far its token count is from the
+// library's; its rules differ from the library's in corner cases.
+void benchmarkScanner(benchmark::State& state, scanner scan, bool rescan) {
   const program& p = mainProgram();
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
-  timeScans(state, p, scanProgram, tokenTable, categoryTable);
-  setThroughput(state, p);
-}
-
-// scanProgram into the tables of the previous iteration, which it must
-// empty first: the cost of freeing a whole program's tables is timed too.
-void BM_ScanProgramReusingTables(benchmark::State& state) {
-  const program& p = mainProgram();
-  std::vector<std::vector<std::string>> tokenTable;
-  std::vector<std::vector<tokenCategory>> categoryTable;
-  const discardedCout quiet;
-  scanProgram(p.lines, tokenTable, categoryTable);  // warm-up
-  for (auto _ : state) {
-    scanProgram(p.lines, tokenTable, categoryTable);
-    benchmark::DoNotOptimize(tokenTable.data());
-    benchmark::DoNotOptimize(categoryTable.data());
+  timeScans(state, p, scan, rescan, tokenTable, categoryTable);
+  std::size_t tokens = 0;
+  for (const std::vector<tokenCategory>& categories : categoryTable) {
+    tokens += categories.size();
   }
   setThroughput(state, p);
+  if (scan != scanProgram) {
+    state.counters["tokens_vs_ours"] =
+        static_cast<double>(tokens) / static_cast<double>(p.tokens);
+  }
 }
 
 void BM_PrintLexicalInfo(benchmark::State& state) {
@@ -179,45 +184,53 @@ void BM_PrintLexicalInfo(benchmark::State& state) {
       static_cast<double>(reportBytes), benchmark::Counter::kIsRate);
 }
 
-#ifdef LEXER_BENCH_HAVE_FLEX
-void BM_FlexScanProgram(benchmark::State& state) {
-  const program& p = mainProgram();
-  std::vector<std::vector<std::string>> tokenTable;
-  std::vector<std::vector<tokenCategory>> categoryTable;
-  timeScans(state, p, flexScanProgram, tokenTable, categoryTable);
-  std::size_t tokens = 0;
-  for (const std::vector<tokenCategory>& categories : categoryTable) {
-    tokens += categories.size();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(p.text.size()));
-  state.counters["tokens/s"] = benchmark::Counter(
-      static_cast<double>(tokens),
-      benchmark::Counter::kIsIterationInvariantRate);
-  // The flex rules differ from the library's in corner cases; this shows
-  // how far apart the two token counts are on this program.
-  state.counters["tokens_vs_ours"] =
-      static_cast<double>(tokens) / static_cast<double>(p.tokens);
-}
-#endif
-
-// The work that any scanner filling these tables must do, and no lexing:
-// for each line a token vector and a category vector of exact size, a copy
-// of every token and its category, taken from tables scanned beforehand.
-// scanProgram and the flex scanner both pay this; what they spend above it
-// is their own lexing.
-void BM_TableFillingFloor(benchmark::State& state) {
+// The work that any scanner filling these tables must do, and no lexing,
+// taken from tables scanned beforehand. Fresh: for each line a token vector
+// and a category vector of exact size, a copy of every token and its
+// category. Rescan: the same copied into the tables of the previous
+// iteration, whose vectors and strings already have the room. Every scanner
+// pays this; what it spends above it is its own lexing.
+void tableFillingFloor(benchmark::State& state, bool rescan) {
   const program& p = mainProgram();
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
   for (auto _ : state) {
-    dropTables(state, tokenTable, categoryTable);
-    tokenTable.reserve(p.lines.size());
-    categoryTable.reserve(p.lines.size());
-    for (std::size_t i = 0; i < p.lines.size(); ++i) {
-      tokenTable.emplace_back(p.tokenTable[i]);
-      categoryTable.emplace_back(p.categoryTable[i]);
+    if (rescan && !tokenTable.empty()) {
+      for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        tokenTable[i] = p.tokenTable[i];
+        categoryTable[i] = p.categoryTable[i];
+      }
+    } else {
+      dropTables(state, tokenTable, categoryTable);
+      tokenTable.reserve(p.lines.size());
+      categoryTable.reserve(p.lines.size());
+      for (std::size_t i = 0; i < p.lines.size(); ++i) {
+        tokenTable.emplace_back(p.tokenTable[i]);
+        categoryTable.emplace_back(p.categoryTable[i]);
+      }
     }
+    benchmark::DoNotOptimize(tokenTable.data());
+    benchmark::DoNotOptimize(categoryTable.data());
+  }
+  setThroughput(state, p);
+}
+
+// scanProgram into the tables of another program of the same size, as an
+// edited program is scanned into the tables of its earlier version: the
+// iterations alternate between the main program and a second one of
+// another seed, each scan filling the tables that the other left.
+void BM_ScanProgramRescanOther(benchmark::State& state) {
+  const program& p = mainProgram();
+  static const std::vector<std::string> other =
+      programLines(generateProgram(gProgramBytes, kSeed + 1));
+  std::vector<std::vector<std::string>> tokenTable;
+  std::vector<std::vector<tokenCategory>> categoryTable;
+  const discardedCout quiet;
+  scanProgram(other, tokenTable, categoryTable);  // warm-up
+  bool main = true;
+  for (auto _ : state) {
+    scanProgram(main ? p.lines : other, tokenTable, categoryTable);
+    main = !main;
     benchmark::DoNotOptimize(tokenTable.data());
     benchmark::DoNotOptimize(categoryTable.data());
   }
@@ -229,13 +242,13 @@ void BM_ScanProgramBySize(benchmark::State& state) {
   const program& p = programOfSize(static_cast<std::size_t>(state.range(0)));
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
-  timeScans(state, p, scanProgram, tokenTable, categoryTable);
+  timeScans(state, p, scanProgram, false, tokenTable, categoryTable);
   setThroughput(state, p);
 }
 
 // Shows the runs as the console reporter does and keeps what the summary
-// needs: the best throughput of each benchmark and the time per byte of
-// each size of the series.
+// needs: the throughput of every run of each benchmark and the time per
+// byte of each size of the series.
 class summaryReporter : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal: this reporter replaces the one that the
@@ -251,8 +264,7 @@ class summaryReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.function_name;
       const auto rate = run.counters.find("bytes_per_second");
       if (rate == run.counters.end()) continue;
-      double& best = bestBytesPerSecond_[name];
-      if (rate->second.value > best) best = rate->second.value;
+      bytesPerSecond_[name].push_back(rate->second.value);
       if (name == "BM_ScanProgramBySize") {
         const double seconds = run.real_accumulated_time /
                                static_cast<double>(run.iterations);
@@ -271,35 +283,50 @@ class summaryReporter : public benchmark::ConsoleReporter {
         << " lines, " << p.tokens << " tokens, " << p.unrecognised
         << " unrecognised (1 in "
         << (p.unrecognised == 0 ? 0 : p.tokens / p.unrecognised) << ")\n";
-    const auto ours = bestBytesPerSecond_.find("BM_ScanProgram");
-    const auto flex = bestBytesPerSecond_.find("BM_FlexScanProgram");
-    const auto floor = bestBytesPerSecond_.find("BM_TableFillingFloor");
-    const bool haveOurs = ours != bestBytesPerSecond_.end();
-    const bool haveFlex =
-        flex != bestBytesPerSecond_.end() && flex->second > 0.0;
-    if (haveOurs && haveFlex) {
-      out << "scanProgram " << ours->second / 1e6 << " MB/s, flex scanner "
-          << flex->second / 1e6
-          << " MB/s: ratio ours/flex = " << ours->second / flex->second
-          << "\n";
-    } else if (haveOurs) {
-      out << "scanProgram " << ours->second / 1e6
-          << " MB/s; no flex scanner run to compare with\n";
+
+    // Medians of the runs, and the best run, in MB/s.
+    out << "\nthroughput in MB/s, median (best) of the runs:\n";
+    char row[160];
+    std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", "", "fresh tables",
+                  "rescan");
+    out << row;
+    const char* const names[][3] = {
+        {"scanProgram", "BM_ScanProgram", "BM_ScanProgramRescan"},
+        {"re2c scanner", "BM_Re2cScanProgram", "BM_Re2cScanProgramRescan"},
+        {"flex scanner", "BM_FlexScanProgram", "BM_FlexScanProgramRescan"},
+        {"table-filling floor", "BM_TableFillingFloor",
+         "BM_TableFillingFloorRescan"}};
+    for (const auto& name : names) {
+      std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", name[0],
+                    rateText(name[1]).c_str(), rateText(name[2]).c_str());
+      out << row;
     }
-    // The share of each scanner's time that goes to filling the tables,
-    // which neither can avoid.
-    if (haveOurs && floor != bestBytesPerSecond_.end()) {
-      out << "filling the tables alone " << floor->second / 1e6
-          << " MB/s: that is " << ours->second / floor->second
-          << " of scanProgram's time";
-      if (haveFlex) {
-        out << " and " << flex->second / floor->second
-            << " of the flex scanner's";
-      }
-      out << "\n";
-    }
+
+    // Throughput ratios are time ratios the other way round.
+    out << "\nratios of the medians:\n";
+    ratioLine(out, "scanProgram / flex, throughput, fresh", "BM_ScanProgram",
+              "BM_FlexScanProgram", false, ">= 3");
+    ratioLine(out, "scanProgram / flex, throughput, rescan",
+              "BM_ScanProgramRescan", "BM_FlexScanProgramRescan", false, "");
+    ratioLine(out, "scanProgram / re2c, throughput, fresh", "BM_ScanProgram",
+              "BM_Re2cScanProgram", false, ">= 2");
+    ratioLine(out, "scanProgram / re2c, throughput, rescan",
+              "BM_ScanProgramRescan", "BM_Re2cScanProgramRescan", false, "");
+    ratioLine(out, "scanProgram / floor, time, fresh", "BM_ScanProgram",
+              "BM_TableFillingFloor", true, "<= 1.5");
+    ratioLine(out, "scanProgram / floor, time, rescan", "BM_ScanProgramRescan",
+              "BM_TableFillingFloorRescan", true, "");
+    ratioLine(out, "re2c / floor, time, fresh", "BM_Re2cScanProgram",
+              "BM_TableFillingFloor", true, "");
+    ratioLine(out, "flex / floor, time, fresh", "BM_FlexScanProgram",
+              "BM_TableFillingFloor", true, "");
+    ratioLine(out, "scanProgram rescan / fresh, time", "BM_ScanProgramRescan",
+              "BM_ScanProgram", true, "<= 0.5");
+    ratioLine(out, "scanProgram rescan of another program / fresh, time",
+              "BM_ScanProgramRescanOther", "BM_ScanProgram", true, "");
+
     if (!nsPerByte_.empty()) {
-      out << "scanProgram time per byte by program size:\n";
+      out << "\nscanProgram time per byte by program size:\n";
       for (const auto& [bytes, ns] : nsPerByte_) {
         out << "  " << bytes << " bytes: " << ns << " ns/byte\n";
       }
@@ -308,7 +335,45 @@ class summaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> bestBytesPerSecond_;
+  // The median of a benchmark's runs, or 0 when it did not run.
+  double median(const std::string& name) const {
+    const auto found = bytesPerSecond_.find(name);
+    if (found == bytesPerSecond_.end() || found->second.empty()) return 0.0;
+    std::vector<double> rates = found->second;
+    std::sort(rates.begin(), rates.end());
+    const std::size_t n = rates.size();
+    return n % 2 == 1 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
+  }
+
+  double best(const std::string& name) const {
+    const auto found = bytesPerSecond_.find(name);
+    if (found == bytesPerSecond_.end() || found->second.empty()) return 0.0;
+    return *std::max_element(found->second.begin(), found->second.end());
+  }
+
+  std::string rateText(const std::string& name) const {
+    if (median(name) == 0.0) return "-";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f (%.1f)", median(name) / 1e6,
+                  best(name) / 1e6);
+    return text;
+  }
+
+  // `of` against `against`: the ratio of throughputs, or of times.
+  void ratioLine(std::ostream& out, const char* what, const std::string& of,
+                 const std::string& against, bool time,
+                 const char* target) const {
+    const double a = median(of);
+    const double b = median(against);
+    if (a == 0.0 || b == 0.0) return;
+    char row[160];
+    std::snprintf(row, sizeof row, "  %-52s %6.3f%s%s\n", what,
+                  time ? b / a : a / b, *target != '\0' ? "   target " : "",
+                  target);
+    out << row;
+  }
+
+  std::map<std::string, std::vector<double>> bytesPerSecond_;
   std::map<std::size_t, double> nsPerByte_;
 };
 
@@ -352,13 +417,27 @@ int main(int argc, char** argv) {
   };
   add("BM_TokenizeLine", BM_TokenizeLine);
   add("BM_ClassifyTokens", BM_ClassifyTokens);
-  add("BM_ScanProgram", BM_ScanProgram);
-  add("BM_ScanProgramReusingTables", BM_ScanProgramReusingTables);
-#ifdef LEXER_BENCH_HAVE_FLEX
-  add("BM_FlexScanProgram", BM_FlexScanProgram);
-#endif
-  add("BM_TableFillingFloor", BM_TableFillingFloor);
   add("BM_PrintLexicalInfo", BM_PrintLexicalInfo);
+  const auto addScanner = [&add](const char* name, scanner scan, bool rescan) {
+    benchmark::RegisterBenchmark(name, benchmarkScanner, scan, rescan)
+        ->Unit(benchmark::kMillisecond);
+  };
+  addScanner("BM_ScanProgram", scanProgram, false);
+  addScanner("BM_ScanProgramRescan", scanProgram, true);
+#ifdef LEXER_BENCH_HAVE_RE2C
+  addScanner("BM_Re2cScanProgram", re2cScanProgram, false);
+  addScanner("BM_Re2cScanProgramRescan", re2cScanProgram, true);
+#endif
+#ifdef LEXER_BENCH_HAVE_FLEX
+  addScanner("BM_FlexScanProgram", flexScanProgram, false);
+  addScanner("BM_FlexScanProgramRescan", flexScanProgram, true);
+#endif
+  benchmark::RegisterBenchmark("BM_TableFillingFloor", tableFillingFloor, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_TableFillingFloorRescan", tableFillingFloor,
+                               true)
+      ->Unit(benchmark::kMillisecond);
+  add("BM_ScanProgramRescanOther", BM_ScanProgramRescanOther);
   // The series doubles from a sixteenth of its largest size, which is
   // 16 MB, or the program size when that is smaller.
   const std::size_t largest =

@@ -12,7 +12,8 @@
 // tokens of the line and their categories, and a notice on std::cout (a
 // line end, "[", the token, "]", a line end) for each unrecognised token.
 // The token rules are close to the library's but not the same; see the top
-// of flex_scanner.l.
+// of flex_scanner.l. Tables that already hold entries are refilled in
+// place, keeping their vectors and strings, as scanProgram does.
 void flexScanProgram(
     const std::vector<std::string>& linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,
