@@ -391,12 +391,27 @@ std::string ChildProcess::takeOutput() {
   return taken;
 }
 
+bool ChildProcess::waitsForInput() {
+  if (!canSeeBlockedRead() || !running()) return false;
+  if (stdinFd_ >= 0 && bytesInPipe(stdinFd_) != 0) return false;
+  const std::optional<waitingPlace> place = lookAt(pid_);
+  return place && sleepsReading(*place, STDIN_FILENO);
+}
+
 std::string ChildProcess::readExpected(std::string_view expected) {
   for (;;) {
     const bool couldStillMatch = stdout_.size() < expected.size() &&
                                  expected.substr(0, stdout_.size()) == stdout_;
     if (!couldStillMatch || stdoutFd_ < 0 || Clock::now() >= deadline_) break;
-    pump(deadline_);
+    const std::size_t before = stdout_.size();
+    // Woken now and then to look whether the child waits for input: then
+    // nothing more comes until it gets some, and what it wrote before it
+    // began to wait is in the pipe.
+    pump(std::min(deadline_, Clock::now() + std::chrono::milliseconds(10)));
+    if (stdout_.size() == before && waitsForInput()) {
+      drainNow();
+      if (stdout_.size() == before) break;
+    }
   }
   return takeOutput();
 }
@@ -449,10 +464,7 @@ bool ChildProcess::canSeeBlockedRead() {
              << "the program " << describeStatus(*waitStatus_)
              << " instead of waiting for input";
     }
-    const bool inputTaken = stdinFd_ < 0 || bytesInPipe(stdinFd_) == 0;
-    const std::optional<waitingPlace> place = lookAt(pid_);
-    if (inputTaken && stdout_.size() == arrived && place &&
-        sleepsReading(*place, STDIN_FILENO)) {
+    if (stdout_.size() == arrived && waitsForInput()) {
       return ::testing::AssertionSuccess();
     }
     pauseBetweenLooks();

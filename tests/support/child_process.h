@@ -107,7 +107,8 @@ class ChildProcess {
 
   // Collects standard output until it holds `expected`, or until what has
   // arrived can no longer become it (a byte differs, or more has arrived),
-  // or end of output, or the hang limit. Returns what arrived.
+  // or end of output, or the child is seen waiting for input with the rest
+  // still missing, or the hang limit. Returns what arrived.
   std::string readExpected(std::string_view expected);
 
   // Collects standard output up to its end. Returns nothing when the hang
@@ -159,6 +160,8 @@ class ChildProcess {
   std::string takeOutput();
   // Reads what both pipes hold now, without waiting for more.
   void drainNow();
+  // The child is blocked reading standard input, with the input pipe empty.
+  bool waitsForInput();
   void reap(int options);
   void kill();
 
