@@ -47,15 +47,6 @@ int millisecondsUntil(Clock::time_point end) {
 // caller's deadline; what is waited for is a state, never a time.
 void pauseBetweenLooks() { ::poll(nullptr, 0, 1); }
 
-// A NULL-terminated array of pointers into `strings`, for argv and envp.
-std::vector<char*> pointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  pointers.reserve(strings.size() + 1);
-  for (std::string& s : strings) pointers.push_back(s.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // Owns a posix_spawn_file_actions_t for the length of one spawn.
 class FileActions {
  public:
@@ -252,21 +243,11 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
   makePipe(errPipe);
   actions.dup2(errPipe[1], STDERR_FILENO);
 
-  std::vector<std::string> argvStrings{kProgram};
-  argvStrings.insert(argvStrings.end(), options.arguments.begin(),
-                     options.arguments.end());
-  std::vector<char*> argv = pointersTo(argvStrings);
-  std::vector<std::string> envStrings;
-  std::vector<char*> envp;
-  if (options.environment) {
-    envStrings = *options.environment;
-    envp = pointersTo(envStrings);
-  }
-
+  std::string programPath = kProgram;
+  char* const argv[] = {programPath.data(), nullptr};
   const SpawnAttributes attributes;
   const int error = ::posix_spawn(&pid_, kProgram.c_str(), actions.get(),
-                                  attributes.get(), argv.data(),
-                                  options.environment ? envp.data() : environ);
+                                  attributes.get(), argv, environ);
   deadline_ = Clock::now() + kHangLimit;
   closeFd(inPipe[0]);
   closeFd(outPipe[1]);

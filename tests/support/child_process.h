@@ -57,11 +57,8 @@ enum class standardOutput {
   brokenPipe,  // a pipe whose read end is closed before the child starts
 };
 
+// The program runs without arguments, in this process's environment.
 struct SpawnOptions {
-  // argv[1] onwards; argv[0] is the program path.
-  std::vector<std::string> arguments;
-  // The child's whole environment; when absent it inherits ours.
-  std::optional<std::vector<std::string>> environment;
   standardInput input = standardInput::pipe;
   std::string inputBytes;  // for standardInput::file
   standardOutput output = standardOutput::pipe;
