@@ -106,8 +106,12 @@ class SpawnAttributes {
 
 // Both ends are close-on-exec: the child gets only the copies that the
 // file actions put on descriptors 0, 1 and 2.
+// (pipe and fcntl rather than pipe2, which not every POSIX system has.)
 void makePipe(int (&fds)[2]) {
-  if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe2");
+  if (::pipe(fds) != 0) fail("pipe");
+  for (const int fd : fds) {
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) fail("fcntl FD_CLOEXEC");
+  }
 }
 
 std::string tempPath(const char* role) {
