@@ -65,8 +65,9 @@ word loadWord(const char* p) {
   }
 }
 
-// The bytes of a word whose low seven bits are below 0x80 - add, for a word
-// whose bytes are all below 0x80; no sum carries into the next byte.
+// The bytes of `low7`, whose bytes are all below 0x80, that are at least
+// `least`: adding 0x80 - least to a byte sets its high bit exactly then, and
+// no sum carries into the next byte.
 constexpr word bytesAtLeast(word low7, unsigned least) {
   return (low7 + (0x80U - least) * kOnes) & kHighBits;
 }
@@ -146,6 +147,15 @@ tokenCategory wordRunCategory(const char* begin, std::size_t size,
   }
   return category;
 }
+
+// A token that begins with anything but a letter, a digit, a point or a
+// double quote is one of the exact-match literals or unrecognised: the
+// identifier, number and string rules all need one of those first.
+static_assert(wordCategory(otherKind, otherKind, 0, 1) == UNKNOWN &&
+                  wordCategory(otherKind,
+                               otherKind | letterKind | digitKind | pointKind,
+                               1, 2) == UNKNOWN,
+              "only letters, digits and points begin identifiers and numbers");
 
 // Scans tokens from p, which stands between two tokens of the line, and
 // stores up to `room` of them in `out`. `end` is the end of the line's
@@ -236,32 +246,9 @@ const char* scanTokens(const char* p, const char* end, scannedToken* out,
         token.category = STRING_LITERAL;
         break;
       }
-      case alwaysEnds:
-        ++q;
-        token.text = {{p, 1}};
-        token.category = literalCategory(token.text.bytes);
-        break;
-      case equalsSign:
-      case slash:
-      case ampersand:
-      case bar:
-      case lessThan:
-      case greaterThan: {
-        // = / & | run on while the same character follows, < and > take
-        // the run of = that follows them; no category takes more than two
-        // of them.
-        const char repeated = first == lessThan || first == greaterThan ? '=' : *p;
-        ++q;
-        while (*q == repeated) ++q;
-        const std::string_view bytes(p, static_cast<std::size_t>(q - p));
-        token.text = {bytes};
-        token.category = literalCategory(bytes);
-        break;
-      }
       default: {
-        // A token that begins with a character that never ends one runs
-        // until a character that ends it, or a blank or the end of the line
-        // after one.
+        // Any other token runs until a character that ends it by the
+        // spacing rules, or a blank or the end of the line after one.
         charClass current = first;
         for (++q;; ++q) {
           const charClass next = classOf(*q);
@@ -274,7 +261,7 @@ const char* scanTokens(const char* p, const char* end, scannedToken* out,
         }
         const std::string_view bytes(p, static_cast<std::size_t>(q - p));
         token.text = {bytes};
-        token.category = categoryOf(bytes);
+        token.category = literalCategory(bytes);
         break;
       }
     }
@@ -337,17 +324,22 @@ void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
   // The vectors already in the tables are kept and refilled, with their
-  // strings; a table that is too long loses its last entries.
+  // strings; a table that is too long loses its last entries, one that is
+  // too short gets the others appended.
   const std::size_t lines = linesOfStatements.size();
+  if (vectOfTokenVects.size() > lines) vectOfTokenVects.resize(lines);
+  if (vectOfCategoryVects.size() > lines) vectOfCategoryVects.resize(lines);
   vectOfTokenVects.reserve(lines);
-  vectOfTokenVects.resize(lines);
   vectOfCategoryVects.reserve(lines);
-  vectOfCategoryVects.resize(lines);
   std::array<scannedToken, kChunk> chunk;
   for (std::size_t i = 0; i < lines; ++i) {
     const std::string& line = linesOfStatements[i];
-    std::vector<std::string>& tokenVect = vectOfTokenVects[i];
-    std::vector<tokenCategory>& categoryVect = vectOfCategoryVects[i];
+    std::vector<std::string>& tokenVect = i < vectOfTokenVects.size()
+                                              ? vectOfTokenVects[i]
+                                              : vectOfTokenVects.emplace_back();
+    std::vector<tokenCategory>& categoryVect =
+        i < vectOfCategoryVects.size() ? vectOfCategoryVects[i]
+                                       : vectOfCategoryVects.emplace_back();
     if (!scanLine(line, tokenVect, categoryVect, chunk)) {
       // The character data of a line ends at its first NUL, exactly as it
       // does for the string form of tokenizeLine.
