@@ -3,15 +3,18 @@
 # whole lexer program.
 #
 #   bench/run.sh           full run: 20 MB library benchmarks with the flex
-#                          peer, the whole program against the output floor on
-#                          a 10 MB program, peak memory, the size series
+#                          and re2c peers, fresh and as rescans, the whole
+#                          program against the output floor on a 10 MB
+#                          program, peak memory, the size series
 #   bench/run.sh --smoke   quick check on ~100 KB for CI: builds, runs every
 #                          benchmark once, checks that the floor writes the
 #                          same bytes as the program; fails on errors only,
 #                          never on slowness
 #
 # Environment: BUILD_DIR (default build-bench in the source tree), REPS
-# (timed repetitions, default 5), JOBS (build jobs, default 8).
+# (timed repetitions of the whole program, default 5), BENCH_REPS
+# (repetitions of each library benchmark, run interleaved in random order,
+# default 7), JOBS (build jobs, default 8).
 set -euo pipefail
 
 mode=full
@@ -24,6 +27,7 @@ esac
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 reps="${REPS:-5}"
+bench_reps="${BENCH_REPS:-7}"
 jobs="${JOBS:-8}"
 bin="$build/bin"
 data="$build/bench-data"
@@ -99,8 +103,12 @@ if [[ $mode == smoke ]]; then
 fi
 
 echo
-echo "== library benchmarks (20 MB program)"
-"$bin/bench_lexer" --benchmark_repetitions=3 \
+echo "== library benchmarks (20 MB program, $bench_reps interleaved runs each)"
+# The runs of all benchmarks are interleaved in random order, so that a
+# change in the machine's load falls on every scanner alike; the summary
+# compares medians.
+"$bin/bench_lexer" --benchmark_repetitions="$bench_reps" \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=false | tee "$data/bench.txt"
 
 echo
@@ -116,8 +124,8 @@ read -r floor_pipe_best floor_pipe_med < <(timed "'$bin/output_floor' '$report' 
 printf '%-14s %14s %14s %14s %14s\n' "" "ours best" "floor best" "ours median" "floor median"
 printf '%-14s %14s %14s %14s %14s\n' "to /dev/null" "$(ms "$ours_null_best")" "$(ms "$floor_null_best")" "$(ms "$ours_null_med")" "$(ms "$floor_null_med")"
 printf '%-14s %14s %14s %14s %14s\n' "into a pipe" "$(ms "$ours_pipe_best")" "$(ms "$floor_pipe_best")" "$(ms "$ours_pipe_med")" "$(ms "$floor_pipe_med")"
-echo "ratio ours/floor to /dev/null: best $(ratio "$ours_null_best" "$floor_null_best"), median $(ratio "$ours_null_med" "$floor_null_med")   (target <= 1.15)"
-echo "ratio ours/floor into a pipe:  best $(ratio "$ours_pipe_best" "$floor_pipe_best"), median $(ratio "$ours_pipe_med" "$floor_pipe_med")   (target <= 1.15)"
+echo "ratio ours/floor to /dev/null: best $(ratio "$ours_null_best" "$floor_null_best"), median $(ratio "$ours_null_med" "$floor_null_med")   (target <= 1.10)"
+echo "ratio ours/floor into a pipe:  best $(ratio "$ours_pipe_best" "$floor_pipe_best"), median $(ratio "$ours_pipe_med" "$floor_pipe_med")   (target <= 1.10)"
 
 echo
 echo "== peak memory"
@@ -129,6 +137,6 @@ for input in "$program" "$line"; do
   need=$(needed "$input")
   chunks=$("$bin/needed_bytes" <"$input" | sed 's/.*chunk_bytes=\([0-9]*\).*/\1/')
   echo "  peak RSS $rss bytes, needed $need bytes, ratio $(ratio "$rss" "$need")"
-  echo "  (the same blocks as malloc chunks: $chunks bytes, $(ratio "$chunks" "$need") x needed)"
+  echo "  the same blocks as malloc chunks (block headers counted): $chunks bytes, $(ratio "$chunks" "$need") x needed"
+  echo "  peak RSS / chunk bytes: $(ratio "$rss" "$chunks")   (target <= 1.15)"
 done
-echo "  (targets: <= 1.1 on the 10 MB program, <= 1.5 on the 20 MB line)"
