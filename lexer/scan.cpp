@@ -299,10 +299,8 @@ bool scanLine(const std::string& line, std::vector<std::string>& tokenVect,
   }
 
   tokenVectFiller filler(tokenVect, count);
-  // Room first, so that a vector that must grow gets exactly `count`.
+  categoryVect.clear();
   categoryVect.reserve(count);
-  categoryVect.resize(count);
-  tokenCategory* category = categoryVect.data();
   const char* p = begin;
   std::size_t left = count;
   while (left > 0) {
@@ -310,7 +308,7 @@ bool scanLine(const std::string& line, std::vector<std::string>& tokenVect,
     for (std::size_t k = 0; k < stored; ++k) {
       const scannedToken& token = chunk[k];
       const std::string& text = filler.put(token.text);
-      *category++ = token.category;
+      categoryVect.push_back(token.category);
       if (token.category == UNKNOWN) writeNotice(text);
     }
     left -= stored;
