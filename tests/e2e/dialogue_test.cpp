@@ -65,16 +65,19 @@ TEST(Dialogue, PromptsComeBeforeEachWaitAndTheFinalCharacterEndsTheRun) {
   // follow, and the prompt must be readable before the last character is
   // sent.
   ASSERT_TRUE(child.writeInput(".\n"));
-  const std::string expected = afterInput(
-      {"x=3;", "y = \"a b\"; // two", " ."}, expectedOutput::notice("."),
-      {{{"x", ID_NAME}, {"=", ASSIGNEMT_OP}, {"3", NUMERICAL_LITERAL}, {";", SEMICOLON}},
-       {{"y", ID_NAME},
-        {"=", ASSIGNEMT_OP},
-        {"\"a b\"", STRING_LITERAL},
-        {";", SEMICOLON},
-        {"//", COMMENT},
-        {"two", ID_NAME}},
-       {{".", UNKNOWN}}});
+  const std::string expected = afterInput({"x=3;", "y = \"a b\"; // two", " ."},
+                                          expectedOutput::notice("."),
+                                          {{{"x", ID_NAME},
+                                            {"=", ASSIGNEMT_OP},
+                                            {"3", NUMERICAL_LITERAL},
+                                            {";", SEMICOLON}},
+                                           {{"y", ID_NAME},
+                                            {"=", ASSIGNEMT_OP},
+                                            {"\"a b\"", STRING_LITERAL},
+                                            {";", SEMICOLON},
+                                            {"//", COMMENT},
+                                            {"two", ID_NAME}},
+                                           {{".", UNKNOWN}}});
   const std::string report = child.readExpected(expected);
   ASSERT_EQ(report, expected) << firstDifference(report, expected);
   expectSilentWait(child, "the final prompt");

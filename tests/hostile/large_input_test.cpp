@@ -1,12 +1,12 @@
 // large_input_test.cpp - the program on a very long line and on very many
 // lines: it must finish with every line listed and every token reported.
 // Correctness only; how long it takes is the benchmarks' business.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
 #include "tests/support/expected_output.h"
@@ -59,13 +59,15 @@ std::string withoutNewline(const std::string& line) {
 // repeatsOf(i) times. Stops at the first difference.
 template <typename Lines, typename Tokens>
 void expectListingAndReport(const std::string& output, std::size_t lineCount,
-                            Lines lineText, Tokens tokensOf, std::size_t repeats) {
+                            Lines lineText, Tokens tokensOf,
+                            std::size_t repeats) {
   ASSERT_GE(output.size(), beforeInput().size());
   ASSERT_EQ(output.compare(0, beforeInput().size(), beforeInput()), 0);
   outputCursor cursor(output);
   cursor.skip(beforeInput().size());
   for (std::size_t i = 0; i < lineCount; ++i) {
-    ASSERT_EQ(cursor.nextLine(), "Line[" + std::to_string(i) + "].\t" + lineText(i))
+    ASSERT_EQ(cursor.nextLine(),
+              "Line[" + std::to_string(i) + "].\t" + lineText(i))
         << "listing line " << i;
   }
   ASSERT_EQ(cursor.nextLine(), "");
@@ -91,8 +93,8 @@ void expectListingAndReport(const std::string& output, std::size_t lineCount,
 }
 
 const reportedLine kStatement = {
-    {"x1", ID_NAME},          {"=", ASSIGNEMT_OP}, {"y2", ID_NAME},
-    {"+", NUMERICAL_OP},      {"3.5", NUMERICAL_LITERAL}, {";", SEMICOLON}};
+    {"x1", ID_NAME},     {"=", ASSIGNEMT_OP},        {"y2", ID_NAME},
+    {"+", NUMERICAL_OP}, {"3.5", NUMERICAL_LITERAL}, {";", SEMICOLON}};
 
 TEST(largeInput, FiveMegabyteLineIsReportedTokenByToken) {
   const std::string piece = "x1 = y2 + 3.5; ";

@@ -2,12 +2,12 @@
 // input a console program really meets: NUL bytes, bytes above 0x7F,
 // control characters, stray carriage returns, endless literals, input that
 // stops mid-line, and standard output that cannot be written.
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstddef>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/child_process.h"
 #include "tests/support/expected_output.h"
@@ -36,7 +36,9 @@ struct exactCase {
   std::string expectedAfterInput;
 };
 
-std::ostream& operator<<(std::ostream& out, const exactCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const exactCase& c) {
+  return out << c.name;
+}
 
 class exactOutput : public testing::TestWithParam<exactCase> {};
 
@@ -61,8 +63,10 @@ std::vector<reportedLine> emptyLiterals(std::size_t count) {
   return {reportedLine((count + 1) / 2, {"\"\"", STRING_LITERAL})};
 }
 
-const reportedLine kX3 = {{"x", ID_NAME}, {"=", ASSIGNEMT_OP},
-                          {"3", NUMERICAL_LITERAL}, {";", SEMICOLON}};
+const reportedLine kX3 = {{"x", ID_NAME},
+                          {"=", ASSIGNEMT_OP},
+                          {"3", NUMERICAL_LITERAL},
+                          {";", SEMICOLON}};
 
 INSTANTIATE_TEST_SUITE_P(
     hostileInput, exactOutput,
@@ -77,49 +81,64 @@ INSTANTIATE_TEST_SUITE_P(
                   allHighBytes() + "\n.\nq",
                   afterInput({allHighBytes()}, notice(allHighBytes()),
                              {{{allHighBytes(), UNKNOWN}}})},
-        exactCase{"high_byte_after_and_before_a_letter", "a\xE9\n\xE9" "a\n.\nq",
-                  afterInput({"a\xE9", "\xE9" "a"}, notice("\xE9") + notice("\xE9" "a"),
+        exactCase{"high_byte_after_and_before_a_letter",
+                  "a\xE9\n\xE9"
+                  "a\n.\nq",
+                  afterInput({"a\xE9",
+                              "\xE9"
+                              "a"},
+                             notice("\xE9") + notice("\xE9"
+                                                     "a"),
                              {{{"a", ID_NAME}, {"\xE9", UNKNOWN}},
-                              {{"\xE9" "a", UNKNOWN}}})},
+                              {{"\xE9"
+                                "a",
+                                UNKNOWN}}})},
         exactCase{"high_bytes_inside_a_string_literal", "s=\"\x80\xFF\"\n.\nq",
                   afterInput({"s=\"\x80\xFF\""}, "",
-                             {{{"s", ID_NAME}, {"=", ASSIGNEMT_OP},
+                             {{{"s", ID_NAME},
+                               {"=", ASSIGNEMT_OP},
                                {"\"\x80\xFF\"", STRING_LITERAL}}})},
         exactCase{"carriage_return_alone_as_whole_input", "\r",
                   afterInput({"\r"}, "", {{}})},
-        exactCase{"carriage_return_alone_on_a_line_is_an_empty_line", "\r\n.\nq",
-                  afterInput({}, "", {})},
+        exactCase{"carriage_return_alone_on_a_line_is_an_empty_line",
+                  "\r\n.\nq", afterInput({}, "", {})},
         exactCase{"carriage_return_at_end_of_input_stays_in_the_line", "x=3;\r",
                   afterInput({"x=3;\r"}, "", {kX3})},
-        exactCase{"carriage_return_before_line_feed_is_dropped", "x=3;\r\n.\r\nq",
-                  afterInput({"x=3;"}, "", {kX3})},
+        exactCase{"carriage_return_before_line_feed_is_dropped",
+                  "x=3;\r\n.\r\nq", afterInput({"x=3;"}, "", {kX3})},
         exactCase{"only_the_last_carriage_return_belongs_to_the_line_end",
                   "x=3;\r\r\n.\nq", afterInput({"x=3;\r"}, "", {kX3})},
-        exactCase{"carriage_return_inside_a_line_is_white_space", "x\r=3;\n.\nq",
-                  afterInput({"x\r=3;"}, "", {kX3})},
+        exactCase{"carriage_return_inside_a_line_is_white_space",
+                  "x\r=3;\n.\nq", afterInput({"x\r=3;"}, "", {kX3})},
         exactCase{"ten_thousand_double_quotes", manyQuotes(10000) + "\n.\nq",
                   afterInput({manyQuotes(10000)}, "", emptyLiterals(10000))},
-        exactCase{"ten_thousand_and_one_double_quotes", manyQuotes(10001) + "\n.\nq",
+        exactCase{"ten_thousand_and_one_double_quotes",
+                  manyQuotes(10001) + "\n.\nq",
                   afterInput({manyQuotes(10001)}, "", emptyLiterals(10001))},
         exactCase{"literal_that_never_closes", "s = \"never\tclosed  \n.\nq",
                   afterInput({"s = \"never\tclosed  "}, "",
-                             {{{"s", ID_NAME}, {"=", ASSIGNEMT_OP},
+                             {{{"s", ID_NAME},
+                               {"=", ASSIGNEMT_OP},
                                {"\"never closed  \"", STRING_LITERAL}}})},
-        exactCase{"literal_open_at_end_of_input", "display \"abc",
-                  afterInput({"display \"abc"}, "",
-                             {{{"display", KEYWORD}, {"\"abc\"", STRING_LITERAL}}})},
+        exactCase{
+            "literal_open_at_end_of_input", "display \"abc",
+            afterInput({"display \"abc"}, "",
+                       {{{"display", KEYWORD}, {"\"abc\"", STRING_LITERAL}}})},
         exactCase{"lone_quote_is_closed", "\"\n.\nq",
                   afterInput({"\""}, "", {{{"\"\"", STRING_LITERAL}}})},
         exactCase{"end_of_input_in_the_middle_of_the_only_line", "x=3",
                   afterInput({"x=3"}, "",
-                             {{{"x", ID_NAME}, {"=", ASSIGNEMT_OP},
+                             {{{"x", ID_NAME},
+                               {"=", ASSIGNEMT_OP},
                                {"3", NUMERICAL_LITERAL}}})},
         exactCase{"end_of_input_in_the_middle_of_a_later_line", "x=3;\n\nb=",
                   afterInput({"x=3;", "b="}, "",
                              {kX3, {{"b", ID_NAME}, {"=", ASSIGNEMT_OP}}})},
         exactCase{"end_of_input_at_the_final_prompt", "x=3;\n.\n \n\t",
                   afterInput({"x=3;"}, "", {kX3})}),
-    [](const testing::TestParamInfo<exactCase>& row) { return row.param.name; });
+    [](const testing::TestParamInfo<exactCase>& row) {
+      return row.param.name;
+    });
 
 // One control character between two letters. White space separates them;
 // a line feed makes two lines; every other control character joins the
@@ -151,7 +170,8 @@ std::vector<int> controlCodes() {
   return codes;
 }
 
-INSTANTIATE_TEST_SUITE_P(hostileInput, controlCharacter, testing::ValuesIn(controlCodes()),
+INSTANTIATE_TEST_SUITE_P(hostileInput, controlCharacter,
+                         testing::ValuesIn(controlCodes()),
                          [](const testing::TestParamInfo<int>& row) {
                            const char* hex = "0123456789ABCDEF";
                            return std::string("code_0x") + hex[row.param / 16] +
@@ -183,7 +203,8 @@ class unwritableOutput : public testing::TestWithParam<unwritableCase> {};
 
 TEST_P(unwritableOutput, RunReadsAllItsInputThenFailsWithOneLine) {
   std::string input;
-  for (int k = 0; k < 2000; ++k) input += "while (x1 != \"a b\") { _y = y2 + 3.5; }\n";
+  for (int k = 0; k < 2000; ++k)
+    input += "while (x1 != \"a b\") { _y = y2 + 3.5; }\n";
   input += ".\nq";
   const runResult result = runProgram(input, GetParam().target);
   EXPECT_TRUE(testSupport::exitedWith(result, 1));
@@ -196,7 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(unwritableCase{"closed", standardOutput::closed},
                     unwritableCase{"dev_full", standardOutput::deviceFull},
                     unwritableCase{"broken_pipe", standardOutput::brokenPipe}),
-    [](const testing::TestParamInfo<unwritableCase>& row) { return row.param.name; });
+    [](const testing::TestParamInfo<unwritableCase>& row) {
+      return row.param.name;
+    });
 
 // A run whose writes all succeed reads its whole input too, and says
 // nothing on standard error.
@@ -219,7 +242,9 @@ struct pipedCase {
   std::size_t chunk;
 };
 
-std::ostream& operator<<(std::ostream& out, const pipedCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const pipedCase& c) {
+  return out << c.name;
+}
 
 class pipedStreams : public testing::TestWithParam<pipedCase> {};
 
@@ -273,7 +298,8 @@ TEST_P(pipedStreams, SlowReaderGetsTheOutputWrittenToAFile) {
   const runResult toFile = runProgram(run.input);
   expectCleanEnd(toFile);
   EXPECT_TRUE(toFile.output == run.output)
-      << "output to a file: " << testSupport::firstDifference(toFile.output, run.output);
+      << "output to a file: "
+      << testSupport::firstDifference(toFile.output, run.output);
   testSupport::FeedReport seen;
   const runResult throughPipes = testSupport::runProgramThroughPipes(
       run.input, {.chunk = GetParam().chunk, .readSize = 512}, 4096, &seen);
@@ -287,11 +313,14 @@ TEST_P(pipedStreams, SlowReaderGetsTheOutputWrittenToAFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    hostileStreams, pipedStreams,
-    testing::Values(pipedCase{"one_byte_at_a_time", 1}, pipedCase{"seven_bytes", 7},
-                    pipedCase{"sixty_four_kilobytes", 65536}),
-    [](const testing::TestParamInfo<pipedCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(hostileStreams, pipedStreams,
+                         testing::Values(pipedCase{"one_byte_at_a_time", 1},
+                                         pipedCase{"seven_bytes", 7},
+                                         pipedCase{"sixty_four_kilobytes",
+                                                   65536}),
+                         [](const testing::TestParamInfo<pipedCase>& row) {
+                           return row.param.name;
+                         });
 
 }  // namespace
 }  // namespace hostile

@@ -143,7 +143,8 @@ std::optional<waitingPlace> lookAt(pid_t pid) {
   waitingPlace place;
   // "pid (name) S ...": the name may hold blanks and parentheses.
   const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+  if (close == std::string::npos || close + 2 >= stat.size())
+    return std::nullopt;
   place.state = stat[close + 2];
   std::ifstream syscallFile(base + "/syscall");
   std::string call;
@@ -152,13 +153,15 @@ std::optional<waitingPlace> lookAt(pid_t pid) {
   // "running" while it runs, "-1 ..." outside any call.
   if (call.empty() || call[0] < '0' || call[0] > '9') return place;
   place.call = std::stol(call);
-  if (syscallFile >> argument) place.firstArgument = std::stol(argument, nullptr, 16);
+  if (syscallFile >> argument)
+    place.firstArgument = std::stol(argument, nullptr, 16);
   return place;
 }
 
 #if defined(__linux__)
 bool sleepsReading(const waitingPlace& place, long fd) {
-  return place.state == 'S' && place.call == SYS_read && place.firstArgument == fd;
+  return place.state == 'S' && place.call == SYS_read &&
+         place.firstArgument == fd;
 }
 
 bool sleepsWriting(const waitingPlace& place, long fd) {
@@ -210,14 +213,11 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
       actions.dup2(inputFileFd_, STDIN_FILENO);
       break;
     }
-    case standardInput::closed:
-      actions.close(STDIN_FILENO);
-      break;
+    case standardInput::closed: actions.close(STDIN_FILENO); break;
   }
 
   switch (options.output) {
-    case standardOutput::pipe:
-      makePipe(outPipe);
+    case standardOutput::pipe: makePipe(outPipe);
 #ifdef F_SETPIPE_SZ
       if (options.outputPipeSize != 0 &&
           ::fcntl(outPipe[0], F_SETPIPE_SZ,
@@ -232,9 +232,7 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
       actions.open(STDOUT_FILENO, outputPath_.c_str(),
                    O_WRONLY | O_CREAT | O_TRUNC);
       break;
-    case standardOutput::closed:
-      actions.close(STDOUT_FILENO);
-      break;
+    case standardOutput::closed: actions.close(STDOUT_FILENO); break;
     case standardOutput::deviceFull:
       actions.open(STDOUT_FILENO, "/dev/full", O_WRONLY);
       break;
@@ -320,7 +318,8 @@ bool ChildProcess::pump(Clock::time_point end, std::size_t readSize,
     for (nfds_t k = 0; k < count; ++k) {
       if (fds[k].revents == 0) continue;
       if (fds[k].fd == stdinFd_) {
-        const ssize_t put = ::write(stdinFd_, input->data(), std::min(chunk, input->size()));
+        const ssize_t put =
+            ::write(stdinFd_, input->data(), std::min(chunk, input->size()));
         if (put > 0) {
           input->remove_prefix(static_cast<std::size_t>(put));
         } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
@@ -332,7 +331,8 @@ bool ChildProcess::pump(Clock::time_point end, std::size_t readSize,
       int& fd = isOutput ? stdoutFd_ : stderrFd_;
       std::string& sink = isOutput ? stdout_ : stderr_;
       char piece[65536];
-      const std::size_t size = isOutput ? std::min(readSize, sizeof piece) : sizeof piece;
+      const std::size_t size =
+          isOutput ? std::min(readSize, sizeof piece) : sizeof piece;
       const ssize_t n = ::read(fd, piece, size);
       if (n > 0) {
         sink.append(piece, static_cast<std::size_t>(n));
@@ -344,7 +344,8 @@ bool ChildProcess::pump(Clock::time_point end, std::size_t readSize,
   }
 }
 
-FeedReport ChildProcess::feed(std::string_view input, const FeedOptions& options) {
+FeedReport ChildProcess::feed(std::string_view input,
+                              const FeedOptions& options) {
   FeedReport report;
   // Each sighting costs a few looks at /proc; a handful of them shows that
   // the writes wait on the reader.
@@ -416,7 +417,8 @@ void ChildProcess::drainNow() {
     if (openBefore == 0) return;
     pump(Clock::now());
     const int openAfter = (stdoutFd_ >= 0) + (stderrFd_ >= 0);
-    if (stdout_.size() + stderr_.size() == before && openAfter == openBefore) return;
+    if (stdout_.size() + stderr_.size() == before && openAfter == openBefore)
+      return;
   }
 }
 
@@ -488,7 +490,8 @@ std::optional<int> ChildProcess::waitForExit() {
     }
     // Pipes keep being drained, so that the child never waits on them;
     // once both have ended this is a pause between looks.
-    if (!pump(std::min(deadline_, Clock::now() + std::chrono::milliseconds(5)))) {
+    if (!pump(
+            std::min(deadline_, Clock::now() + std::chrono::milliseconds(5)))) {
       pauseBetweenLooks();
     }
   }
@@ -582,9 +585,10 @@ std::string describeStatus(int waitStatus) {
   return "ended with wait status " + std::to_string(waitStatus);
 }
 
-std::string firstDifference(std::string_view actual, std::string_view expected) {
-  const auto mismatch =
-      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+std::string firstDifference(std::string_view actual,
+                            std::string_view expected) {
+  const auto mismatch = std::mismatch(actual.begin(), actual.end(),
+                                      expected.begin(), expected.end());
   const auto offset = static_cast<std::size_t>(mismatch.first - actual.begin());
   if (offset == actual.size() && offset == expected.size()) return "none";
   const auto line = 1 + std::count(actual.begin(), mismatch.first, '\n');

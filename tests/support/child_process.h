@@ -17,6 +17,7 @@
 #ifndef LEXER_TESTS_SUPPORT_CHILD_PROCESS_H
 #define LEXER_TESTS_SUPPORT_CHILD_PROCESS_H
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -25,8 +26,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace testSupport {
 

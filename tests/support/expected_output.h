@@ -39,12 +39,11 @@ inline const std::string kAnalysisHeading =
 // What stands between the report on the sample program and the user's
 // input: the line of asterisks and the two lines of the input prompt.
 inline const std::string kInputPrompt =
-    std::string("\n")
-        .append(68, '*')
-        .append("\n\n"
-                "Enter a program (as lines of statements), one line at a time,\n"
-                "with a line of single . to signal the end of the program "
-                "input.\n");
+    std::string("\n").append(68, '*').append(
+        "\n\n"
+        "Enter a program (as lines of statements), one line at a time,\n"
+        "with a line of single . to signal the end of the program "
+        "input.\n");
 
 // The notice for one unrecognised token.
 inline std::string notice(std::string_view token) {

@@ -128,9 +128,9 @@ const ClassifyCase kClassifyCases[] = {
     {"UnclosedLiteralEndingInBlank", "\"b ", UNKNOWN, true},
 };
 
-class ClassifyTokensTable
-    : public unit::CapturedOutputTest,
-      public ::testing::WithParamInterface<ClassifyCase> {};
+class ClassifyTokensTable : public unit::CapturedOutputTest,
+                            public ::testing::WithParamInterface<ClassifyCase> {
+};
 
 TEST_P(ClassifyTokensTable, CategoryAndNotice) {
   const ClassifyCase& c = GetParam();
@@ -144,27 +144,27 @@ TEST_P(ClassifyTokensTable, CategoryAndNotice) {
   EXPECT_EQ(tokenVect, Tokens{c.token});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Single, ClassifyTokensTable, ::testing::ValuesIn(kClassifyCases),
-    [](const ::testing::TestParamInfo<ClassifyCase>& row) {
-      return std::string(row.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Single, ClassifyTokensTable,
+                         ::testing::ValuesIn(kClassifyCases),
+                         [](const ::testing::TestParamInfo<ClassifyCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 using ClassifyTokens = unit::CapturedOutputTest;
 
 // A mixed line: recognised and unrecognised tokens, a literal with a blank,
 // and a word after the comment marker, which is classified like any other.
 TEST_F(ClassifyTokens, MixedLineGivesCategoriesAndNoticesInOrder) {
-  const Tokens tokenVect = {"while", "(",     "x", "!=", "1",  ")",
+  const Tokens tokenVect = {"while", "(", "x",       "!=", "1",  ")",
                             "_y",    "=", "\"a b\"", ";",  "//", "test"};
   Categories categoryVect;
   classifyTokens(tokenVect, categoryVect);
 
-  EXPECT_EQ(categoryVect,
-            (Categories{KEYWORD, LEFT_PARENTHESIS, ID_NAME, UNKNOWN,
-                        NUMERICAL_LITERAL, RIGHT_PARENTHESIS, UNKNOWN,
-                        ASSIGNEMT_OP, STRING_LITERAL, SEMICOLON, COMMENT,
-                        ID_NAME}));
+  EXPECT_EQ(
+      categoryVect,
+      (Categories{KEYWORD, LEFT_PARENTHESIS, ID_NAME, UNKNOWN,
+                  NUMERICAL_LITERAL, RIGHT_PARENTHESIS, UNKNOWN, ASSIGNEMT_OP,
+                  STRING_LITERAL, SEMICOLON, COMMENT, ID_NAME}));
   const std::vector<int> codes(categoryVect.begin(), categoryVect.end());
   EXPECT_EQ(codes, (std::vector<int>{0, 11, 1, 16, 6, 12, 16, 2, 7, 9, 15, 1}));
   EXPECT_EQ(out.text(), "\n[!=]\n\n[_y]\n");

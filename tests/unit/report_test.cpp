@@ -31,9 +31,9 @@ std::string blockStart(std::size_t i) {
 using PrintLexicalInfo = unit::CapturedOutputTest;
 
 TEST_F(PrintLexicalInfo, OneLineReportIs181BytesExactly) {
-  printLexicalInfo(TokenTable{{"x", "=", "3", ";"}},
-                   CategoryTable{{ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL,
-                                  SEMICOLON}});
+  printLexicalInfo(
+      TokenTable{{"x", "=", "3", ";"}},
+      CategoryTable{{ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON}});
   const std::string expected =
       "\n"
       "***************************** Lexical Info of Line 0"
@@ -89,23 +89,20 @@ std::string blocksOfEmptyLines(std::size_t count) {
 }
 
 const MismatchCase kMismatchCases[] = {
-    {"TableCountMismatchIsTheWholeOutput",
-     TokenTable{{"x"}, {"y"}}, CategoryTable{{ID_NAME}}, kTableCountMessage},
-    {"TableCountMismatchWithEmptyTokenTable",
-     TokenTable{}, CategoryTable{{}}, kTableCountMessage},
-    // Checked before any block, even when the first lines would agree.
-    {"TableCountCheckedBeforeAnyBlock",
-     TokenTable{{"a"}, {"b"}, {"c"}}, CategoryTable{{ID_NAME}, {ID_NAME}},
+    {"TableCountMismatchIsTheWholeOutput", TokenTable{{"x"}, {"y"}},
+     CategoryTable{{ID_NAME}}, kTableCountMessage},
+    {"TableCountMismatchWithEmptyTokenTable", TokenTable{}, CategoryTable{{}},
      kTableCountMessage},
+    // Checked before any block, even when the first lines would agree.
+    {"TableCountCheckedBeforeAnyBlock", TokenTable{{"a"}, {"b"}, {"c"}},
+     CategoryTable{{ID_NAME}, {ID_NAME}}, kTableCountMessage},
     {"LineCountMismatchStopsAfterEarlierBlocks",
      TokenTable{{"a"}, {"b", "c"}, {"d"}},
      CategoryTable{{ID_NAME}, {ID_NAME}, {ID_NAME}},
      blockStart(0) + "Token[0]:a\t\tID_NAME\n" + lineCountMessage("1")},
-    {"LineCountMismatchOnFirstLineWithMoreCategories",
-     TokenTable{{"a"}, {"b"}}, CategoryTable{{ID_NAME, ID_NAME}, {ID_NAME}},
-     lineCountMessage("0")},
-    {"LineCountMismatchOnLineTen",
-     tokenOnLineTen(), CategoryTable(11),
+    {"LineCountMismatchOnFirstLineWithMoreCategories", TokenTable{{"a"}, {"b"}},
+     CategoryTable{{ID_NAME, ID_NAME}, {ID_NAME}}, lineCountMessage("0")},
+    {"LineCountMismatchOnLineTen", tokenOnLineTen(), CategoryTable(11),
      blocksOfEmptyLines(10) + lineCountMessage("10")},
 };
 
@@ -119,11 +116,11 @@ TEST_P(ReportMismatch, MessageEndsTheReport) {
   EXPECT_TRUE(unit::everyLineEndFlushed(out)) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Checks, ReportMismatch, ::testing::ValuesIn(kMismatchCases),
-    [](const ::testing::TestParamInfo<MismatchCase>& row) {
-      return std::string(row.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Checks, ReportMismatch,
+                         ::testing::ValuesIn(kMismatchCases),
+                         [](const ::testing::TestParamInfo<MismatchCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 TEST_F(PrintLexicalInfo, LineWithoutTokensGivesTwoLines) {
   printLexicalInfo(TokenTable{{}}, CategoryTable{{}});
@@ -147,26 +144,24 @@ TEST_F(PrintLexicalInfo, TokenIndicesPastNine) {
   printLexicalInfo(
       TokenTable{{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
       CategoryTable(1, Categories(12, ID_NAME)));
-  EXPECT_EQ(out.text(),
-            blockStart(0) +
-                "Token[0]:a\t\tID_NAME\n"
-                "Token[1]:b\t\tID_NAME\n"
-                "Token[2]:c\t\tID_NAME\n"
-                "Token[3]:d\t\tID_NAME\n"
-                "Token[4]:e\t\tID_NAME\n"
-                "Token[5]:f\t\tID_NAME\n"
-                "Token[6]:g\t\tID_NAME\n"
-                "Token[7]:h\t\tID_NAME\n"
-                "Token[8]:i\t\tID_NAME\n"
-                "Token[9]:j\t\tID_NAME\n"
-                "Token[10]:k\t\tID_NAME\n"
-                "Token[11]:l\t\tID_NAME\n");
+  EXPECT_EQ(out.text(), blockStart(0) +
+                            "Token[0]:a\t\tID_NAME\n"
+                            "Token[1]:b\t\tID_NAME\n"
+                            "Token[2]:c\t\tID_NAME\n"
+                            "Token[3]:d\t\tID_NAME\n"
+                            "Token[4]:e\t\tID_NAME\n"
+                            "Token[5]:f\t\tID_NAME\n"
+                            "Token[6]:g\t\tID_NAME\n"
+                            "Token[7]:h\t\tID_NAME\n"
+                            "Token[8]:i\t\tID_NAME\n"
+                            "Token[9]:j\t\tID_NAME\n"
+                            "Token[10]:k\t\tID_NAME\n"
+                            "Token[11]:l\t\tID_NAME\n");
 }
 
 TEST_F(PrintLexicalInfo, LiteralWithBlankPrintedAsStored) {
   printLexicalInfo(TokenTable{{"\"a b\""}}, CategoryTable{{STRING_LITERAL}});
-  EXPECT_EQ(out.text(), blockStart(0) +
-                            "Token[0]:\"a b\"\t\tSTRING_LITERAL\n");
+  EXPECT_EQ(out.text(), blockStart(0) + "Token[0]:\"a b\"\t\tSTRING_LITERAL\n");
 }
 
 TEST_F(PrintLexicalInfo, TokenBytesPrintedUnchanged) {
@@ -198,10 +193,13 @@ std::vector<LabelCase> labelCases() {
     cases.push_back({"Code" + std::to_string(code), code,
                      std::string(expectedOutput::kLabels[code])});
   }
-  const std::pair<const char*, int> outside[] = {
-      {"Code17", 17},         {"Code1000", 1000},       {"CodeMinus1", -1},
-      {"CodeIntMax", INT_MAX}, {"CodeIntMin", INT_MIN}};
-  for (const auto& [name, code] : outside) cases.push_back({name, code, "UNKNOWN"});
+  const std::pair<const char*, int> outside[] = {{"Code17", 17},
+                                                 {"Code1000", 1000},
+                                                 {"CodeMinus1", -1},
+                                                 {"CodeIntMax", INT_MAX},
+                                                 {"CodeIntMin", INT_MIN}};
+  for (const auto& [name, code] : outside)
+    cases.push_back({name, code, "UNKNOWN"});
   return cases;
 }
 
@@ -216,18 +214,21 @@ TEST_P(CategoryLabel, PrintedInTokenLine) {
       << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, CategoryLabel, ::testing::ValuesIn(labelCases()),
-    [](const ::testing::TestParamInfo<LabelCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codes, CategoryLabel,
+                         ::testing::ValuesIn(labelCases()),
+                         [](const ::testing::TestParamInfo<LabelCase>& row) {
+                           return row.param.name;
+                         });
 
 // The enumerators carry the fixed codes.
 TEST(TokenCategory, CodesAreFixed) {
   const std::vector<int> codes = {
-      KEYWORD,          ID_NAME,          ASSIGNEMT_OP,      NUMERICAL_OP,
-      LOGICAL_OP,       RELATIONAL_OP,    NUMERICAL_LITERAL, STRING_LITERAL,
-      COLON,            SEMICOLON,        COMMA,             LEFT_PARENTHESIS,
-      RIGHT_PARENTHESIS, LEFT_CURLYBRACE, RIGHT_CURLYBRACE,  COMMENT,
-      UNKNOWN};
+      KEYWORD,           ID_NAME,         ASSIGNEMT_OP,
+      NUMERICAL_OP,      LOGICAL_OP,      RELATIONAL_OP,
+      NUMERICAL_LITERAL, STRING_LITERAL,  COLON,
+      SEMICOLON,         COMMA,           LEFT_PARENTHESIS,
+      RIGHT_PARENTHESIS, LEFT_CURLYBRACE, RIGHT_CURLYBRACE,
+      COMMENT,           UNKNOWN};
   std::vector<int> expected;
   for (int k = 0; k <= 16; ++k) expected.push_back(k);
   EXPECT_EQ(codes, expected);

@@ -25,8 +25,7 @@ const Lines kSampleProgram = {
 };
 
 const TokenTable kSampleTokens = {
-    {"X1", "=", "if", "(", "x", "<=", "y", ")", "X1", "=", "X1", "-", "2",
-     ";"},
+    {"X1", "=", "if", "(", "x", "<=", "y", ")", "X1", "=", "X1", "-", "2", ";"},
     {"if", "(", "a", "<=", "b", ")", "x", "==", "x"},
     {"while", "(", "X1", "==", "(", "X2", "-", "4", ")", ")", "X2", "=", "X1",
      "%", "a", ";", "//", "test"},
@@ -60,8 +59,9 @@ TEST_F(ScanProgram, OneLineProgram) {
   CategoryTable categories;
   scanProgram(Lines{"x=3;"}, tokens, categories);
   EXPECT_EQ(tokens, (TokenTable{{"x", "=", "3", ";"}}));
-  EXPECT_EQ(categories, (CategoryTable{
-                            {ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON}}));
+  EXPECT_EQ(
+      categories,
+      (CategoryTable{{ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON}}));
   EXPECT_EQ(out.text(), "");
 }
 
@@ -78,14 +78,14 @@ TEST_F(ScanProgram, EmptyAndBlankLinesKeepTheirIndices) {
   TokenTable tokens;
   CategoryTable categories;
   scanProgram(Lines{"a=1;", "", "b", " \t ", "c"}, tokens, categories);
-  EXPECT_EQ(tokens,
-            (TokenTable{{"a", "=", "1", ";"}, {}, {"b"}, {}, {"c"}}));
-  EXPECT_EQ(categories,
-            (CategoryTable{{ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON},
-                           {},
-                           {ID_NAME},
-                           {},
-                           {ID_NAME}}));
+  EXPECT_EQ(tokens, (TokenTable{{"a", "=", "1", ";"}, {}, {"b"}, {}, {"c"}}));
+  EXPECT_EQ(
+      categories,
+      (CategoryTable{{ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON},
+                     {},
+                     {ID_NAME},
+                     {},
+                     {ID_NAME}}));
 }
 
 // The driver scans the sample program and then the user's program into the
@@ -100,8 +100,9 @@ TEST_F(ScanProgram, RescanningReplacesEarlierEntries) {
 
   scanProgram(Lines{"x=3;"}, tokens, categories);
   EXPECT_EQ(tokens, (TokenTable{{"x", "=", "3", ";"}}));
-  EXPECT_EQ(categories, (CategoryTable{
-                            {ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON}}));
+  EXPECT_EQ(
+      categories,
+      (CategoryTable{{ID_NAME, ASSIGNEMT_OP, NUMERICAL_LITERAL, SEMICOLON}}));
 }
 
 // Tables of different sizes, and entries longer than the new ones, must
@@ -140,9 +141,9 @@ TEST_F(ScanProgram, NoticesInProgramOrder) {
   CategoryTable categories;
   scanProgram(Lines{"_a b", "c ~d &", "ok"}, tokens, categories);
   EXPECT_EQ(tokens, (TokenTable{{"_a", "b"}, {"c", "~d", "&"}, {"ok"}}));
-  EXPECT_EQ(categories, (CategoryTable{{UNKNOWN, ID_NAME},
-                                       {ID_NAME, UNKNOWN, UNKNOWN},
-                                       {ID_NAME}}));
+  EXPECT_EQ(categories,
+            (CategoryTable{
+                {UNKNOWN, ID_NAME}, {ID_NAME, UNKNOWN, UNKNOWN}, {ID_NAME}}));
   EXPECT_EQ(out.text(), "\n[_a]\n\n[~d]\n\n[&]\n");
   EXPECT_TRUE(unit::everyLineEndFlushed(out));
 }

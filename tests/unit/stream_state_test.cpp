@@ -111,11 +111,11 @@ TEST_P(FailingOutput, StreamTurnsBadAtTheFirstLineAndNothingMoreIsTried) {
   EXPECT_EQ(failing.syncs, c.syncs) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buffers, FailingOutput, ::testing::ValuesIn(kFailingCases),
-    [](const ::testing::TestParamInfo<FailingCase>& row) {
-      return std::string(row.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Buffers, FailingOutput,
+                         ::testing::ValuesIn(kFailingCases),
+                         [](const ::testing::TestParamInfo<FailingCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // The stream std::cout is tied to. Its buffer keeps what is written to it
 // pending until a flush, and records at each flush how many bytes of the
@@ -178,7 +178,8 @@ TEST_F(CoutState, TiedStreamIsFlushedBeforeEachLine) {
   // Every line starts right after a flush of the tied stream; flushing it
   // once more after a line (as a flush of std::cout itself may) is allowed.
   std::vector<std::size_t> flushedAt = tiedBuffer.flushedAt;
-  flushedAt.erase(std::unique(flushedAt.begin(), flushedAt.end()), flushedAt.end());
+  flushedAt.erase(std::unique(flushedAt.begin(), flushedAt.end()),
+                  flushedAt.end());
   const std::vector<std::size_t> starts = lineStarts(capture.text());
   EXPECT_TRUE(std::includes(flushedAt.begin(), flushedAt.end(), starts.begin(),
                             starts.end()))

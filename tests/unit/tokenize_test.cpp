@@ -28,12 +28,15 @@ void PrintTo(const TokenizeCase& c, std::ostream* os) {
 // splitting rules. Names say what each row pins down.
 const TokenizeCase kTokenizeCases[] = {
     // The built-in sample program.
-    {"SampleLine0", "X1=if(x  <=y) X1=X1-2;",
+    {"SampleLine0",
+     "X1=if(x  <=y) X1=X1-2;",
      {"X1", "=", "if", "(", "x", "<=", "y", ")", "X1", "=", "X1", "-", "2",
       ";"}},
-    {"SampleLine1", "if(a<=b) x==x",
+    {"SampleLine1",
+     "if(a<=b) x==x",
      {"if", "(", "a", "<=", "b", ")", "x", "==", "x"}},
-    {"SampleLine2", "while (X1== (X2-4) )X2 = X1 % a; //test",
+    {"SampleLine2",
+     "while (X1== (X2-4) )X2 = X1 % a; //test",
      {"while", "(", "X1", "==", "(", "X2", "-", "4", ")", ")", "X2", "=", "X1",
       "%", "a", ";", "//", "test"}},
 
@@ -41,7 +44,8 @@ const TokenizeCase kTokenizeCases[] = {
     {"EmptyLine", "", {}},
     {"SpacesAndTabsOnly", "  \t \t ", {}},
     {"EveryWhiteSpaceKindOnly", " \t\n\v\f\r", {}},
-    {"EveryWhiteSpaceKindSeparates", "a\tb\nc\vd\fe\rf",
+    {"EveryWhiteSpaceKindSeparates",
+     "a\tb\nc\vd\fe\rf",
      {"a", "b", "c", "d", "e", "f"}},
     {"LeadingBlanks", "  lead", {"lead"}},
     {"TrailingBlanks", "trail  ", {"trail"}},
@@ -58,9 +62,10 @@ const TokenizeCase kTokenizeCases[] = {
     {"SignIsItsOwnToken", "x=-1", {"x", "=", "-", "1"}},
 
     // Characters that always end a token.
-    {"AlwaysEndingCharacters", "a,b:c;d+e-f*g%h!i(j)k{l}m",
-     {"a", ",", "b", ":", "c", ";", "d", "+", "e", "-", "f", "*", "g", "%",
-      "h", "!", "i", "(", "j", ")", "k", "{", "l", "}", "m"}},
+    {"AlwaysEndingCharacters",
+     "a,b:c;d+e-f*g%h!i(j)k{l}m",
+     {"a", ",", "b", ":", "c", ";", "d", "+", "e", "-", "f", "*", "g",
+      "%", "h", "!", "i", "(", "j", ")", "k", "{", "l", "}", "m"}},
     {"DoubledAlwaysEnding", "((;;))", {"(", "(", ";", ";", ")", ")"}},
     {"PlusPlus", "++", {"+", "+"}},
     {"MinusMinus", "--", {"-", "-"}},
@@ -93,10 +98,12 @@ const TokenizeCase kTokenizeCases[] = {
     {"UnderscoreInsideWord", "a_b", {"a", "_b"}},
     {"SquareBrackets", "a[1]", {"a", "[1", "]"}},
     {"NumberSign", "#define x", {"#define", "x"}},
-    {"ControlCharacterJoins", "a\x01"
-                              "b",
-     {"a", "\x01"
-           "b"}},
+    {"ControlCharacterJoins",
+     "a\x01"
+     "b",
+     {"a",
+      "\x01"
+      "b"}},
     {"NoClassCharBeforeOperator", "_=", {"_="}},
 
     // String literals.
@@ -113,7 +120,8 @@ const TokenizeCase kTokenizeCases[] = {
     {"SpaceRunInsideLiteral", "\"a  b\"", {"\"a  b\""}},
     {"WhiteSpaceKindsInsideLiteral", "\"a\r\v\fb\"", {"\"a   b\""}},
     {"UnterminatedEndsInTab", "x \"a\t", {"x", "\"a \""}},
-    {"OperatorsInsideLiteral", "x=\"a==b, c\";",
+    {"OperatorsInsideLiteral",
+     "x=\"a==b, c\";",
      {"x", "=", "\"a==b, c\"", ";"}},
     {"LiteralAfterNoClassChar", "_\"a \"b", {"_\"a", "\"b "}},
     {"QuoteInsideTokenDoesNotGroup", "a_\"b c\"", {"a", "_\"b", "c\""}},
@@ -125,22 +133,24 @@ const TokenizeCase kTokenizeCases[] = {
 
     // Bytes of 0x80 and above belong to no class.
     {"HighByteAfterLetter", "a\xE9", {"a", "\xE9"}},
-    {"HighByteBeforeLetter", "\xE9"
-                             "a",
+    {"HighByteBeforeLetter",
+     "\xE9"
+     "a",
      {"\xE9"
       "a"}},
     {"Byte80Alone", "\x80", {"\x80"}},
-    {"Byte80BetweenLetters", "x\x80"
-                             "y",
-     {"x", "\x80"
-           "y"}},
+    {"Byte80BetweenLetters",
+     "x\x80"
+     "y",
+     {"x",
+      "\x80"
+      "y"}},
     {"HighByteBeforeOperator", "\xE9=", {"\xE9="}},
     {"HighBytesInsideLiteral", "\"\xE9\t\x80\"", {"\"\xE9 \x80\""}},
 };
 
-class TokenizeLineTable
-    : public unit::CapturedOutputTest,
-      public ::testing::WithParamInterface<TokenizeCase> {};
+class TokenizeLineTable : public unit::CapturedOutputTest,
+                          public ::testing::WithParamInterface<TokenizeCase> {};
 
 TEST_P(TokenizeLineTable, StringForm) {
   const TokenizeCase& c = GetParam();
@@ -158,11 +168,11 @@ TEST_P(TokenizeLineTable, CharacterStringForm) {
   EXPECT_EQ(out.text(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, TokenizeLineTable, ::testing::ValuesIn(kTokenizeCases),
-    [](const ::testing::TestParamInfo<TokenizeCase>& row) {
-      return std::string(row.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Lines, TokenizeLineTable,
+                         ::testing::ValuesIn(kTokenizeCases),
+                         [](const ::testing::TestParamInfo<TokenizeCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // The output vector is emptied even when the line yields nothing, and
 // replaced (not appended to) when it yields tokens.
@@ -227,9 +237,8 @@ TEST(TokenizeLine, CharacterFormReadsLineBeforeTouchingOutput) {
   Tokens tokenVect = {"first token of some length",
                       "while (counter<=limit) counter=counter+1;"};
   tokenizeLine(tokenVect[1].c_str(), tokenVect);
-  EXPECT_EQ(tokenVect,
-            (Tokens{"while", "(", "counter", "<=", "limit", ")", "counter",
-                    "=", "counter", "+", "1", ";"}));
+  EXPECT_EQ(tokenVect, (Tokens{"while", "(", "counter", "<=", "limit", ")",
+                               "counter", "=", "counter", "+", "1", ";"}));
 }
 
 TEST(TokenizeLine, CharacterFormWithPointerIntoMiddleOfOwnString) {
