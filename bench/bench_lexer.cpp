@@ -7,17 +7,21 @@
 // runs, so the notices of unrecognised tokens and the report cost their
 // formatting but no I/O.
 //
-// After the runs a summary gives the ratio of scanProgram's throughput to
-// the flex scanner's from the same run, and scanProgram's time per byte for
-// a series of program sizes.
+// After the runs a summary gives the median throughput of scanProgram, the
+// re2c and flex peers and the table-filling floor, into fresh tables and
+// as rescans, the ratios that the targets are stated in, and scanProgram's
+// time per byte for a series of program sizes.
 //
 // The benchmarks run on a warm heap: malloc is told to keep the memory it
 // is given back (no trimming, no separate mappings for blocks below 32 MB)
-// and every scan runs once untimed before it is timed. Otherwise a scan that happens to get
-// fresh pages from the kernel pays its page faults and runs up to twice as
-// long as one that reuses freed memory, and the figures depend on which
-// benchmark ran before. The cost of fresh memory is in the whole program's
-// figures of run.sh instead.
+// and every scan runs once untimed before it is timed. Otherwise a scan
+// that happens to get fresh pages from the kernel pays its page faults and
+// runs up to twice as long as one that reuses freed memory, and the figures
+// depend on which benchmark ran before. Freed small blocks are merged at
+// once (no fast bins), so that freeing the tables of the previous iteration
+// is done where it happens, outside the timed region, and not in the first
+// large allocation of the next scan. The cost of fresh memory is in the
+// whole program's figures of run.sh instead.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -410,6 +414,7 @@ int main(int argc, char** argv) {
   }
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_MXFAST, 0);
 
   const auto add = [](const char* name, void (*function)(benchmark::State&)) {
     return benchmark::RegisterBenchmark(name, function)
