@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -89,9 +89,9 @@ const program& mainProgram() { return programOfSize(gProgramBytes); }
 void setThroughput(benchmark::State& state, const program& p) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(p.text.size()));
-  state.counters["tokens/s"] = benchmark::Counter(
-      static_cast<double>(p.tokens),
-      benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["tokens/s"] =
+      benchmark::Counter(static_cast<double>(p.tokens),
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Frees the tables of the previous iteration outside the timed region, so
@@ -143,8 +143,7 @@ using scanner = void (*)(const std::vector<std::string>&,
 // the previous scan of the same program left, which it must empty or reuse.
 // Leaves the tables of the last scan in the tables.
 void timeScans(benchmark::State& state, const program& p, scanner scan,
-               bool rescan,
-               std::vector<std::vector<std::string>>& tokenTable,
+               bool rescan, std::vector<std::vector<std::string>>& tokenTable,
                std::vector<std::vector<tokenCategory>>& categoryTable) {
   const discardedCout quiet;
   scan(p.lines, tokenTable, categoryTable);  // warm-up
@@ -258,8 +257,8 @@ class summaryReporter : public benchmark::ConsoleReporter {
   // Colours only on a terminal: this reporter replaces the one that the
   // --benchmark_color flag would set up.
   summaryReporter()
-      : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults
-                                                   : OO_Tabular) {}
+      : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {
+  }
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -270,8 +269,8 @@ class summaryReporter : public benchmark::ConsoleReporter {
       if (rate == run.counters.end()) continue;
       bytesPerSecond_[name].push_back(rate->second.value);
       if (name == "BM_ScanProgramBySize") {
-        const double seconds = run.real_accumulated_time /
-                               static_cast<double>(run.iterations);
+        const double seconds =
+            run.real_accumulated_time / static_cast<double>(run.iterations);
         const double bytes = std::strtod(run.run_name.args.c_str(), nullptr);
         double& nsPerByte = nsPerByte_[static_cast<std::size_t>(bytes)];
         const double measured = seconds * 1e9 / bytes;

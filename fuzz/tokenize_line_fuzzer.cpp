@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "tests/support/expected_output.h"
 #include "lexer/lexer.h"
+#include "tests/support/expected_output.h"
 #include "tests/support/reference_lexer.h"
 
 using fuzzsupport::coutCapture;

@@ -130,20 +130,20 @@ struct exactLiteral {
 };
 
 inline constexpr exactLiteral kExactLiterals[] = {
-    {"display", KEYWORD},       {"read", KEYWORD},
-    {"return", KEYWORD},        {"if", KEYWORD},
-    {"else", KEYWORD},          {"while", KEYWORD},
-    {"function", KEYWORD},      {"=", ASSIGNEMT_OP},
-    {"&&", LOGICAL_OP},         {"||", LOGICAL_OP},
-    {"!", LOGICAL_OP},          {"+", NUMERICAL_OP},
-    {"-", NUMERICAL_OP},        {"*", NUMERICAL_OP},
-    {"/", NUMERICAL_OP},        {"%", NUMERICAL_OP},
-    {">", RELATIONAL_OP},       {"==", RELATIONAL_OP},
-    {"<", RELATIONAL_OP},       {">=", RELATIONAL_OP},
-    {"<=", RELATIONAL_OP},      {":", COLON},
-    {";", SEMICOLON},           {",", COMMA},
-    {"(", LEFT_PARENTHESIS},    {")", RIGHT_PARENTHESIS},
-    {"{", LEFT_CURLYBRACE},     {"}", RIGHT_CURLYBRACE},
+    {"display", KEYWORD},    {"read", KEYWORD},
+    {"return", KEYWORD},     {"if", KEYWORD},
+    {"else", KEYWORD},       {"while", KEYWORD},
+    {"function", KEYWORD},   {"=", ASSIGNEMT_OP},
+    {"&&", LOGICAL_OP},      {"||", LOGICAL_OP},
+    {"!", LOGICAL_OP},       {"+", NUMERICAL_OP},
+    {"-", NUMERICAL_OP},     {"*", NUMERICAL_OP},
+    {"/", NUMERICAL_OP},     {"%", NUMERICAL_OP},
+    {">", RELATIONAL_OP},    {"==", RELATIONAL_OP},
+    {"<", RELATIONAL_OP},    {">=", RELATIONAL_OP},
+    {"<=", RELATIONAL_OP},   {":", COLON},
+    {";", SEMICOLON},        {",", COMMA},
+    {"(", LEFT_PARENTHESIS}, {")", RIGHT_PARENTHESIS},
+    {"{", LEFT_CURLYBRACE},  {"}", RIGHT_CURLYBRACE},
     {"//", COMMENT},
 };
 
@@ -194,7 +194,8 @@ inline constexpr std::array<unsigned char, 256> kKinds = makeKinds();
 // UNKNOWN when neither rule holds.
 constexpr tokenCategory wordCategory(unsigned firstKind, unsigned kinds,
                                      std::size_t points, std::size_t size) {
-  if (firstKind == letterKind && (kinds & ~unsigned{letterKind | digitKind}) == 0U) {
+  if (firstKind == letterKind &&
+      (kinds & ~unsigned{letterKind | digitKind}) == 0U) {
     return ID_NAME;
   }
   if ((kinds & ~unsigned{digitKind | pointKind}) == 0U && points <= 1 &&

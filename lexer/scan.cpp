@@ -122,8 +122,9 @@ constexpr bool wordTestsAgreeWithTables() {
               (kClasses[c] == wordChar)) {
         return false;
       }
-      const bool stops = c == '"' || c == 0 || (isAsciiWhiteSpace(
-          static_cast<unsigned char>(c)) && c != ' ');
+      const bool stops =
+          c == '"' || c == 0 ||
+          (isAsciiWhiteSpace(static_cast<unsigned char>(c)) && c != ' ');
       if (((literalStops(w) & bit) != 0) != stops) return false;
     }
   }
@@ -192,11 +193,12 @@ const char* scanTokens(const char* p, const char* end, scannedToken* out,
             break;
           }
           const wordKinds kinds = kindsOfWord(loadWord(q));
-          const word stops = ~(kinds.letters | kinds.digits | kinds.points) &
-                             kHighBits;
+          const word stops =
+              ~(kinds.letters | kinds.digits | kinds.points) & kHighBits;
           // The bytes of the run in this word: all, or those before the
           // first byte that is none of the three.
-          const word run = stops == 0 ? ~word{0} : (stops & (word{0} - stops)) - 1;
+          const word run =
+              stops == 0 ? ~word{0} : (stops & (word{0} - stops)) - 1;
           letters |= kinds.letters & run;
           digits |= kinds.digits & run;
           if ((kinds.points & run) != 0) {
@@ -284,7 +286,8 @@ bool scanLine(const std::string& line, std::vector<std::string>& tokenVect,
   const char* const begin = line.c_str();
   const char* const end = begin + line.size();
   std::size_t stored = 0;
-  const char* resume = scanTokens(begin, end, chunk.data(), chunk.size(), stored);
+  const char* resume =
+      scanTokens(begin, end, chunk.data(), chunk.size(), stored);
   if (resume == nullptr) return false;
   std::size_t count = stored;
   const bool longLine = stored == chunk.size();

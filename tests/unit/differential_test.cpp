@@ -48,11 +48,34 @@ std::string randomLine(std::mt19937& rng, std::size_t maxLength = kMaxLength) {
 // Keywords and whole operators spliced into random text, so that exact
 // matches are not left to chance.
 std::string randomPhraseLine(std::mt19937& rng, std::size_t maxPieces = 5) {
-  static const char* const kPieces[] = {
-      "display", "read",  "return", "if", "else", "while", "function", "==",
-      "<=",      ">=",    "&&",     "||", "//",   "!=",    "3.14",     ".5",
-      "\"a b\"", "\"",    " ",      "\t", "_",    "x1",    ";",        "\xE9",
-      "identifier12", "1.2.3", "\"a\tlong literal, 20\"", "a.b"};
+  static const char* const kPieces[] = {"display",
+                                        "read",
+                                        "return",
+                                        "if",
+                                        "else",
+                                        "while",
+                                        "function",
+                                        "==",
+                                        "<=",
+                                        ">=",
+                                        "&&",
+                                        "||",
+                                        "//",
+                                        "!=",
+                                        "3.14",
+                                        ".5",
+                                        "\"a b\"",
+                                        "\"",
+                                        " ",
+                                        "\t",
+                                        "_",
+                                        "x1",
+                                        ";",
+                                        "\xE9",
+                                        "identifier12",
+                                        "1.2.3",
+                                        "\"a\tlong literal, 20\"",
+                                        "a.b"};
   std::uniform_int_distribution<std::size_t> count(0, maxPieces);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
   std::string line;
@@ -205,8 +228,7 @@ const categoryTable& staleCategories() {
   const std::vector<std::string> expected = reference::tokens(line.c_str());
 
   std::vector<std::string> fromString = {"stale"};
-  std::vector<std::string> fromChars = {"stale", "too",
-                                        std::string(50, 'x')};
+  std::vector<std::string> fromChars = {"stale", "too", std::string(50, 'x')};
   const auto tokenizing = outputOf([&] {
     tokenizeLine(line, fromString);
     tokenizeLine(line.c_str(), fromChars);
@@ -329,8 +351,9 @@ TEST(DifferentialAgainstReference, EveryShortLineOverSpecialCharacters) {
 // a growing one or from bytes to words: many tokens, long tokens, literals
 // open and closed.
 TEST(DifferentialAgainstReference, LinesOfManyLengthsAndTokenCounts) {
-  const std::vector<std::string> pieces = {
-      "x", "x ", ";", "ab1 ", "\"", "\" \"", "==", "\t", "_", "\xE9", "7.", "a\t"};
+  const std::vector<std::string> pieces = {"x",  "x ",    ";",  "ab1 ",
+                                           "\"", "\" \"", "==", "\t",
+                                           "_",  "\xE9",  "7.", "a\t"};
   for (const std::string& piece : pieces) {
     std::string line;
     for (std::size_t n = 1; n <= 700; ++n) {
@@ -348,7 +371,8 @@ TEST(DifferentialAgainstReference, LinesOfManyLengthsAndTokenCounts) {
 TEST(DifferentialAgainstReference, RunsEndingAtEveryPlace) {
   const std::vector<std::string> bodies = {"abcdefghij", "0123456789",
                                            "a1b2.c3d4e", "x y z\tw v "};
-  const std::string enders = std::string("=\" .;_\xE9\t") + std::string(1, '\0');
+  const std::string enders =
+      std::string("=\" .;_\xE9\t") + std::string(1, '\0');
   for (const std::string& body : bodies) {
     for (std::size_t offset = 0; offset < 9; ++offset) {
       for (std::size_t length = 1; length <= 40; ++length) {
