@@ -124,12 +124,15 @@ constexpr std::array<categoryRule, 16> kRulesInOrder = {{
 }};
 
 constexpr bool everyCategoryButUnknownOnce() {
-  std::array<int, UNKNOWN + 1> seen{};
-  for (const categoryRule& rule : kRulesInOrder) ++seen[rule.category];
-  for (int code = 0; code < UNKNOWN; ++code) {
-    if (seen[static_cast<std::size_t>(code)] != 1) return false;
+  constexpr auto unknown = static_cast<std::size_t>(UNKNOWN);
+  std::array<int, unknown + 1> seen{};
+  for (const categoryRule& rule : kRulesInOrder) {
+    ++seen[static_cast<std::size_t>(rule.category)];
   }
-  return seen[UNKNOWN] == 0;
+  for (std::size_t code = 0; code < unknown; ++code) {
+    if (seen[code] != 1) return false;
+  }
+  return seen[unknown] == 0;
 }
 static_assert(everyCategoryButUnknownOnce(),
               "one predicate for every category but UNKNOWN");
