@@ -34,8 +34,13 @@ data="$build/bench-data"
 
 echo "== build (Release) in $build"
 mkdir -p "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DLEXER_BUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >"$build/configure.log" 2>&1 ||
+# The bench preset of CMakePresets.json, in the chosen folder; with Ninja
+# when it is there and the folder is new.
+generator=()
+if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ]; then
+  generator=(-G Ninja)
+fi
+(cd "$root" && cmake --preset bench -B "$build" "${generator[@]}") >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs" --target lexer_program bench_lexer \
   generate_program output_floor needed_bytes

@@ -43,8 +43,14 @@ if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2
 fi
 
 echo "== building fuzz targets in $build"
-CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DLEXER_BUILD_FUZZERS=ON \
-  -DBUILD_TESTING=OFF >"$probe/configure.log" 2>&1 || { cat "$probe/configure.log"; exit 1; }
+# The fuzz preset of CMakePresets.json, in the chosen folder; with Ninja
+# when it is there and the folder is new.
+generator=()
+if command -v ninja >/dev/null 2>&1 && [[ ! -f $build/CMakeCache.txt ]]; then
+  generator=(-G Ninja)
+fi
+(cd "$root" && cmake --preset fuzz -B "$build" "${generator[@]}") >"$probe/configure.log" 2>&1 ||
+  { cat "$probe/configure.log"; exit 1; }
 cmake --build "$build" -j8 || exit 1
 
 pids=()
