@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "tests/support/stream_capture.h"
 
 namespace fuzzsupport {
 
@@ -32,33 +32,11 @@ namespace fuzzsupport {
     if (!(condition)) ::fuzzsupport::fail(__FILE__, __LINE__, #condition); \
   } while (false)
 
-// Sends std::cout into a string for as long as it lives.
-class coutCapture {
+// Sends std::cout into a string for as long as it lives, or until
+// restore(), which also clears the state a failed write may have left.
+class coutCapture : public testSupport::StreamCapture {
  public:
-  coutCapture() : saved_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~coutCapture() { restore(); }
-  coutCapture(const coutCapture&) = delete;
-  coutCapture& operator=(const coutCapture&) = delete;
-
-  // Takes the text written so far and starts again with an empty buffer.
-  std::string take() {
-    std::string text = buffer_.str();
-    buffer_.str(std::string());
-    return text;
-  }
-
-  void restore() {
-    if (saved_ != nullptr) {
-      std::cout.rdbuf(saved_);
-      saved_ = nullptr;
-    }
-    // A failed write would leave std::cout unusable for the next input.
-    std::cout.clear();
-  }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* saved_;
+  coutCapture() : StreamCapture(std::cout) {}
 };
 
 inline bool isWhiteSpace(char c) {
