@@ -4,11 +4,10 @@
 # flags, standard library, toolchain file and generator.
 #
 # Expects WORK_ROOT, GENERATOR, CXX_COMPILER, and optionally MAKE_PROGRAM,
-# CONFIG, CXX_FLAGS, EXE_LINKER_FLAGS, TOOLCHAIN_FILE and EMULATOR (a list
-# separated by "|", such as wine for a Windows build).
+# CONFIG, CXX_FLAGS, EXE_LINKER_FLAGS, TOOLCHAIN_FILE and EMULATOR (a list,
+# such as wine and its options for a Windows build).
 
 require_variables(WORK_ROOT GENERATOR CXX_COMPILER)
-string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
 string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_tag)
 set(work "${WORK_ROOT}/consumer-test-${run_tag}")

@@ -9,7 +9,6 @@ cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
 require_variables(PROGRAM FAILURE OUTPUT_DIR)
-string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(input "${OUTPUT_DIR}/${FAILURE}.in")
