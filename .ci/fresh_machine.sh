@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the README's first two command blocks as a new user would: in a fresh
 # Debian 12 root that holds only build-essential, cmake and git, on a clone
 # of this checkout. The first command gets a short dialogue on standard

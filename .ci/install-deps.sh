@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian or Ubuntu packages that are missing for a set of work:
 #
 #   bash .ci/install-deps.sh test   the build and the tests (the README's test command)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_lexer.cpp - throughput of the lexer library on a generated program.
 //
 // Every benchmark reports bytes/s (program bytes, line ends included) and

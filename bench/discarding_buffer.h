@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // discarding_buffer.h - a stream buffer that drops what is written to it,
 // and a scope that puts one under std::cout.
 #ifndef LEXER_BENCH_DISCARDING_BUFFER_H

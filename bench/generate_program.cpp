@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // generate_program.cpp - the seeded program generator.
 //
 // A program is built from top-level items (a function definition, or a few

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // generate_program.h - seeded generator of realistic programs in the
 // statement language, for the benchmarks.
 #ifndef LEXER_BENCH_GENERATE_PROGRAM_H

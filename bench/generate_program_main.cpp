@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // generate_program_main.cpp - writes a generated program on standard output.
 //
 //   generate_program BYTES [--seed N] [--single-line] [--end]

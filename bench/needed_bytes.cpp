@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // needed_bytes.cpp - the bytes that a program's lines and its two tables
 // need at the least, to weigh the lexer program's peak memory against.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // output_floor.cpp - the least any program can do to write a given report.
 //
 //   output_floor REPORT_FILE

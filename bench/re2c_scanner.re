@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // re2c_scanner.re - the token categories of the statement language as an
 // re2c scanner, to measure scanProgram against a generated DFA doing the
 // same work per token: find the token, copy it into the line's token

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run.sh - builds the benchmarks and measures the lexer library and the
 # whole lexer program.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Finds GoogleTest for the tests and sets LEXER_HAVE_GTEST.
 #
 # With LEXER_GTEST_SOURCE_DIR set, GoogleTest is built from those sources as

@@ -1,13 +1,14 @@
+# SPDX-License-Identifier: MIT
 # Install rules and the CMake package.
 #
 #   cmake --install <build> --prefix <P>
 #
-# installs the program as <P>/bin/lexer, the static library, its header as
-# <P>/include/lexer/lexer.h, a CMake package in <P>/lib/cmake/lexer and a
-# pkg-config file <P>/lib/pkgconfig/lexer.pc, so that another project can
-# write
+# installs the program as <P>/bin/lexer, the library (static or shared), its
+# header as <P>/include/lexer/lexer.h, a CMake package in <P>/lib/cmake/lexer,
+# a pkg-config file <P>/lib/pkgconfig/lexer.pc and the licence, README and
+# changes in <P>/share/doc/lexer, so that another project can write
 #
-#   find_package(lexer 1.0 REQUIRED)
+#   find_package(lexer 1.1 REQUIRED)
 #   target_link_libraries(app PRIVATE lexer::lexer)
 #
 # or compile with `pkg-config --cflags --libs lexer`, and include
@@ -24,13 +25,23 @@ if(LEXER_SANITIZE)
     "$<INSTALL_INTERFACE:-fsanitize=address,undefined>")
 endif()
 
-install(TARGETS lexer_program
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET lexer_program)
+  install(TARGETS lexer_program
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
+# A shared library is LIBRARY on ELF and Mach-O systems; on Windows the DLL
+# is RUNTIME (beside the programs) and its import library ARCHIVE.
 install(TARGETS lexer
   EXPORT lexerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lexer)
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT lexerTargets
   NAMESPACE lexer::
@@ -69,6 +80,12 @@ else()
   set(lexer_pc_prefix "\${pcfiledir}/${lexer_pc_up}")
 endif()
 set(lexer_pc_libs "-L\${libdir} -llexer")
+# Users of a shared build see LEXER_SHARED, which on Windows makes the
+# header import the functions from the DLL.
+set(lexer_pc_cflags "")
+if(lexer_library_type STREQUAL "SHARED_LIBRARY")
+  set(lexer_pc_cflags " -DLEXER_SHARED")
+endif()
 if(LEXER_SANITIZE)
   string(APPEND lexer_pc_libs " -fsanitize=address,undefined")
 endif()
@@ -80,6 +97,6 @@ Name: lexer
 Description: ${PROJECT_DESCRIPTION}
 Version: ${PROJECT_VERSION}
 Libs: ${lexer_pc_libs}
-Cflags: -I\${includedir}
+Cflags: -I\${includedir}${lexer_pc_cflags}
 ")
 install(FILES "${PROJECT_BINARY_DIR}/lexer.pc" DESTINATION ${LEXER_INSTALL_PKGCONFIGDIR})

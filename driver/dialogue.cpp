@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dialogue.cpp - the console dialogue: the sample program, reading the
 // user's program, the listings, the prompts and the final keystroke. All
 // lexical work is the library's.

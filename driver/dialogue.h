@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dialogue.h - the console dialogue of the lexer program.
 #ifndef LEXER_DRIVER_DIALOGUE_H
 #define LEXER_DRIVER_DIALOGUE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp - the lexer console program.
 //
 // The dialogue runs on std::cin and std::cout as the standard library gives

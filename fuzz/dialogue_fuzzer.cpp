@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dialogue_fuzzer.cpp - the console dialogue on arbitrary standard input.
 // The whole output is predicted from the input: the fixed texts, the
 // listing of the lines kept, and the notices and report the reference lexer

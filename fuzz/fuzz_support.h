@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_support.h - small helpers shared by the fuzz targets: a check that
 // stops the run with a message, a guard that captures std::cout, and white
 // space as the language defines it. The texts the program writes are in

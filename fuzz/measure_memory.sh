@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # measure_memory.sh - peak resident memory of the Release lexer program on
 # very large inputs, read from /usr/bin/time -v ("Maximum resident set
 # size"). Builds the program in build-fuzz-rel (gcc, Release) unless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // replay_main.cpp - runs a fuzz target's check on saved inputs without
 // libFuzzer, so seed corpora and kept failing inputs replay in the ordinary
 // test build. The run aborts at the first input that breaks a check,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run.sh - builds the fuzz targets with clang and runs each one for a
 # bounded time, all targets at once, from a working copy of its seed corpus.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scan_report_fuzzer.cpp - a whole program of arbitrary bytes, split at line
 // feeds, through scanProgram and printLexicalInfo. The tables must have the
 // right shape, and the report, parsed back, must give the tables again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tokenize_line_fuzzer.cpp - one line of arbitrary bytes through the
 // tokenizer and the classifier, checked against the plain reference and
 // against properties that hold for every line; and through scanProgram,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // classify.cpp - gives every token of a line its category.
 //
 // Sixteen predicates, one for each category but UNKNOWN, are tried on each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fill_tables.h - puts a line's tokens into a token vector that may already
 // hold tokens, reusing what it can. Internal to the library; not installed.
 #ifndef LEXER_FILL_TABLES_H

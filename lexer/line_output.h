@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // line_output.h - how the library hands its output lines to std::cout.
 // Internal to the library; not installed.
 #ifndef LEXER_LINE_OUTPUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // report.cpp - prints the lexical report of a scanned program.
 #include <array>
 #include <charconv>

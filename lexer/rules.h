@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rules.h - every lexical rule of the language, as data, in one place.
 // Internal to the library; not installed.
 //

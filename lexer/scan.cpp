@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scan.cpp - the lexical analysis of a whole program, line by line.
 //
 // Each line is read once: one pass over its bytes finds where every token

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tokenize.cpp - cuts one program line into its tokens.
 //
 // Conceptually the line goes through three passes: white space becomes

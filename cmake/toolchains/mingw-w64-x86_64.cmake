@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with MinGW-w64 (Debian and Ubuntu package
 # g++-mingw-w64-x86-64-posix). The C++ runtime is linked statically, so
 # lexer.exe runs on a Windows machine without MinGW's DLLs. Where wine is

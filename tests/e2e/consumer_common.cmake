@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the scripts that build a consumer project against this build:
 # a scratch folder, a fail() that removes it, run() for commands that must
 # succeed, and the arguments that give the consumer this build's compiler,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dialogue_test.cpp - talks to a running lexer program over pipes, the way
 // a user at a console would: each prompt must be readable before the
 // program waits for the input that answers it, the program must stay silent

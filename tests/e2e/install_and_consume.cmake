@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P by the e2e.install.* tests: installs the build in
 # BUILD_DIR into a fresh prefix, checks what was installed, runs the
 # installed program, then builds and runs the consumer project in
@@ -10,7 +11,7 @@ cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
 require_variables(BUILD_DIR CONSUMER_SOURCE_DIR FIXTURE_DIR INSTALL_BINDIR INSTALL_LIBDIR
-                  INSTALL_INCLUDEDIR PROGRAM_NAME LIBRARY_NAME CONSUME)
+                  INSTALL_INCLUDEDIR INSTALL_DOCDIR PROGRAM_NAME LIBRARY_NAME CONSUME)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_common.cmake)
 set(prefix "${work}/prefix")
 
@@ -18,7 +19,8 @@ set(prefix "${work}/prefix")
 run(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
     ${config_args})
 
-# 2. Exactly the program, the library, the header and the package files.
+# 2. Exactly the program, the library, the header, the package files and
+#    the documents.
 set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}"
      "${prefix}/*")
@@ -30,6 +32,9 @@ set(expected
   "${INSTALL_INCLUDEDIR}/lexer/lexer.h"
   "${INSTALL_LIBDIR}/${LIBRARY_NAME}"
   "${INSTALL_LIBDIR}/pkgconfig/lexer.pc"
+  "${INSTALL_DOCDIR}/CHANGELOG.md"
+  "${INSTALL_DOCDIR}/LICENSE"
+  "${INSTALL_DOCDIR}/README.md"
   "${cmakedir}/lexerConfig.cmake"
   "${cmakedir}/lexerConfigVersion.cmake"
   "${cmakedir}/lexerTargets.cmake"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P by the e2e.output_failure.* tests: runs PROGRAM (through
 # EMULATOR, when one is given) on a program large enough to overflow any
 # pipe or stream buffer, with standard output that cannot take it:

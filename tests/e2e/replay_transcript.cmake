@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P by each e2e.transcript.* test, given its NAME: runs
 # PROGRAM (through EMULATOR, when one is given, such as wine for a Windows
 # build) with the file INPUT as its standard input and compares its whole

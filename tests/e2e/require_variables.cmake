@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # For the scripts run with cmake -P: stops with an error naming every
 # variable of the list that was not given a value with -D.
 function(require_variables)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run with cmake -P by the e2e.embed.subdirectory test: builds the consumer
 # project in CONSUMER_SOURCE_DIR with the lexer sources in SOURCE_DIR added
 # by add_subdirectory, as C++17 and as a Debug build, with this build's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // large_input_test.cpp - the program on a very long line and on very many
 // lines: it must finish with every line listed and every token reported.
 // Correctness only; how long it takes is the benchmarks' business.

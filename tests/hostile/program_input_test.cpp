@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // program_input_test.cpp - the lexer program, run as a child process, on
 // input a console program really meets: NUL bytes, bytes above 0x7F,
 // control characters, stray carriage returns, endless literals, input that

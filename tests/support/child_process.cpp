@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // child_process.cpp - see child_process.h.
 #include "tests/support/child_process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // child_process.h - runs the lexer program as a child process, for every
 // test that needs a real process: the live dialogue over pipes, and runs on
 // hostile input and on standard output that cannot be written.

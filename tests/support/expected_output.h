@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // expected_output.h - the texts the lexer program and library write,
 // spelled out from the language rules on the test side, so that tests and
 // fuzz targets can predict and compare whole outputs. Each piece ends with

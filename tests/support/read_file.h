@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_file.h - the whole content of a file, bytes unchanged, for tests,
 // fuzz replays and the child-process runner.
 #ifndef LEXER_TESTS_SUPPORT_READ_FILE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reference_lexer.cpp - the plain reading of the lexical rules.
 #include "tests/support/reference_lexer.h"
 

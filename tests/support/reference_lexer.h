@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // reference_lexer.h - a second, deliberately plain tokenizer and classifier
 // for tests and fuzz targets to compare the library against.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stream_capture.h - the one way tests and fuzz replays capture what the
 // library writes to a standard stream: the stream's buffer is swapped for a
 // recording one, which keeps every byte and the place of every flush, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // classify_test.cpp - classifyTokens: the category of every token and the
 // notice written for each unrecognised one.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // differential_test.cpp - the library against the plain reference lexer:
 // tokenizeLine, classifyTokens and scanProgram on random lines, on every
 // pair of bytes, on every short line over the characters that the rules

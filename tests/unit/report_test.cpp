@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // report_test.cpp - printLexicalInfo: the per-line report and its two
 // consistency checks.
 #include <gtest/gtest.h>

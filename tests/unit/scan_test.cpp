@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scan_test.cpp - scanProgram: the token and category tables of a whole
 // program.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stream_state_test.cpp - the library's output honours the state of
 // std::cout as the stream's own write and flush do: a stream in error gets
 // nothing, a buffer that fails turns the stream bad and nothing more is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // test_support.h - small helpers shared by the unit tests, on top of the
 // output capture that all tests share.
 #ifndef LEXER_TESTS_UNIT_TEST_SUPPORT_H

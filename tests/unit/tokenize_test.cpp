@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tokenize_test.cpp - tokenizeLine: how one line is cut into tokens.
 #include <gtest/gtest.h>
 

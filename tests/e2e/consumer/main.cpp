@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scans a one-line program with the lexer library and prints its lexical
 // report. Built with C++17 against the library's public header alone.
 #include <lexer/lexer.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lexer.h - lexical analysis of programs in a small statement language.
 //
 // The language has seven keywords, identifiers, numbers, double-quoted
@@ -16,14 +17,36 @@
 #define LEXER_LEXER_H
 
 // The version of this library, as a number of the form MMmmpp too, so that
-// `#if LEXER_VERSION >= 10100` tests for 1.1.0 or newer.
-#define LEXER_VERSION_MAJOR @PROJECT_VERSION_MAJOR@
-#define LEXER_VERSION_MINOR @PROJECT_VERSION_MINOR@
-#define LEXER_VERSION_PATCH @PROJECT_VERSION_PATCH@
-#define LEXER_VERSION_STRING "@PROJECT_VERSION@"
-#define LEXER_VERSION                                          \
+// `#if LEXER_VERSION >= 10100` tests for 1.1.0 or newer. The build reads the
+// version from the three lines below; they are its one source.
+#define LEXER_VERSION_MAJOR 1
+#define LEXER_VERSION_MINOR 1
+#define LEXER_VERSION_PATCH 0
+#define LEXER_VERSION_STRING "1.1.0"
+#define LEXER_VERSION                                        \
   (LEXER_VERSION_MAJOR * 10000 + LEXER_VERSION_MINOR * 100 + \
    LEXER_VERSION_PATCH)
+
+// LEXER_API marks the functions a shared build of the library exports;
+// nothing else of it is visible outside. The build defines LEXER_SHARED for
+// a shared library and its users, and LEXER_BUILDING while compiling the
+// library itself. A static build, or sources compiled into a program of
+// their own, define neither and LEXER_API is empty.
+#if defined(LEXER_SHARED)
+#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(LEXER_BUILDING)
+#define LEXER_API __declspec(dllexport)
+#else
+#define LEXER_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define LEXER_API __attribute__((visibility("default")))
+#else
+#define LEXER_API
+#endif
+#else
+#define LEXER_API
+#endif
 
 #include <string>
 #include <vector>
@@ -56,33 +79,36 @@ enum tokenCategory : int {
 // The line ends at its first NUL byte. Tokens are never empty; a token that
 // begins with a double quote is a string literal and may hold spaces, an
 // unterminated literal is closed at the end of the line. Writes nothing.
-void tokenizeLine(std::string line, std::vector<std::string>& tokenVect);
+LEXER_API void tokenizeLine(std::string line,
+                            std::vector<std::string>& tokenVect);
 
 // The same for a NUL-terminated character string, which is only read. The
 // line is read whole before tokenVect is touched, so it may point into one
 // of tokenVect's own strings.
-void tokenizeLine(const char* line, std::vector<std::string>& tokenVect);
+LEXER_API void tokenizeLine(const char* line,
+                            std::vector<std::string>& tokenVect);
 
 // Replaces the contents of categoryVect with the category of each token of
 // tokenVect, entry for entry. For every token that falls into no category it
 // writes a notice on std::cout (a line end, "[", the token, "]", a line end)
 // and records UNKNOWN.
-void classifyTokens(const std::vector<std::string>& tokenVect,
-                    std::vector<tokenCategory>& categoryVect);
+LEXER_API void classifyTokens(const std::vector<std::string>& tokenVect,
+                              std::vector<tokenCategory>& categoryVect);
 
 // Tokenizes and classifies every program line in order. Afterwards both
 // tables hold exactly one entry per line, at the line's index; what they held
 // before is gone. The only output is the notices of classifyTokens.
-void scanProgram(const std::vector<std::string>& linesOfStatements,
-                 std::vector<std::vector<std::string>>& vectOfTokenVects,
-                 std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
+LEXER_API void scanProgram(
+    const std::vector<std::string>& linesOfStatements,
+    std::vector<std::vector<std::string>>& vectOfTokenVects,
+    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
 
 // Prints the lexical report of the two tables on std::cout: for each line an
 // empty line, a heading with the line's index, and one line per token with
 // its index, its text and its category's label. When the tables differ in
 // their numbers of entries, or a line's token and category vectors differ in
 // length, it writes one message line instead and stops there.
-void printLexicalInfo(
+LEXER_API void printLexicalInfo(
     const std::vector<std::vector<std::string>>& vectOfTokenVects,
     const std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
 
