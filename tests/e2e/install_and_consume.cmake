@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
 require_variables(BUILD_DIR CONSUMER_SOURCE_DIR FIXTURE_DIR INSTALL_BINDIR INSTALL_LIBDIR
-                  INSTALL_INCLUDEDIR INSTALL_DOCDIR PROGRAM_NAME LIBRARY_NAME CONSUME)
+                  INSTALL_INCLUDEDIR INSTALL_DOCDIR PROGRAM_NAME LIBRARY_FILES CONSUME)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_common.cmake)
 set(prefix "${work}/prefix")
 
@@ -30,7 +30,7 @@ file(GLOB per_config_targets LIST_DIRECTORIES false RELATIVE "${prefix}"
 set(expected
   "${INSTALL_BINDIR}/${PROGRAM_NAME}"
   "${INSTALL_INCLUDEDIR}/lexer/lexer.h"
-  "${INSTALL_LIBDIR}/${LIBRARY_NAME}"
+  ${LIBRARY_FILES}
   "${INSTALL_LIBDIR}/pkgconfig/lexer.pc"
   "${INSTALL_DOCDIR}/CHANGELOG.md"
   "${INSTALL_DOCDIR}/LICENSE"
@@ -101,6 +101,11 @@ elseif(CONSUME STREQUAL "pkg-config")
   if("${PKG_CONFIG}" STREQUAL "")
     fail("no pkg-config program given (-D PKG_CONFIG=...)")
   endif()
+  # Linked by hand, the consumer finds a shared library the way its user's
+  # program would: on the loader's search path (the DLL beside the programs
+  # on Windows, found through PATH).
+  add_library_search_path("${prefix}/${INSTALL_LIBDIR}")
+  add_library_search_path("${prefix}/${INSTALL_BINDIR}")
   set(ENV{PKG_CONFIG_PATH} "${prefix}/${INSTALL_LIBDIR}/pkgconfig")
   set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${INSTALL_LIBDIR}/pkgconfig")
   run(version "${PKG_CONFIG}" --modversion lexer)
