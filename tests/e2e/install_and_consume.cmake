@@ -21,30 +21,14 @@ run(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
 
 # 2. Exactly the program, the library, the header, the package files and
 #    the documents.
+include(${CMAKE_CURRENT_LIST_DIR}/install_tree.cmake)
 set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}"
      "${prefix}/*")
-list(SORT installed)
-file(GLOB per_config_targets LIST_DIRECTORIES false RELATIVE "${prefix}"
+file(GLOB per_config_targets LIST_DIRECTORIES false RELATIVE "${prefix}/${cmakedir}"
      "${prefix}/${cmakedir}/lexerTargets-*.cmake")
-set(expected
-  "${INSTALL_BINDIR}/${PROGRAM_NAME}"
-  "${INSTALL_INCLUDEDIR}/lexer/lexer.h"
-  ${LIBRARY_FILES}
-  "${INSTALL_LIBDIR}/pkgconfig/lexer.pc"
-  "${INSTALL_DOCDIR}/CHANGELOG.md"
-  "${INSTALL_DOCDIR}/LICENSE"
-  "${INSTALL_DOCDIR}/README.md"
-  "${cmakedir}/lexerConfig.cmake"
-  "${cmakedir}/lexerConfigVersion.cmake"
-  "${cmakedir}/lexerTargets.cmake"
-  ${per_config_targets})
-list(SORT expected)
-if(NOT installed STREQUAL expected)
-  string(REPLACE ";" "\n  " installed_shown "${installed}")
-  string(REPLACE ";" "\n  " expected_shown "${expected}")
-  fail("installed files:\n  ${installed_shown}\nexpected:\n  ${expected_shown}")
-endif()
+expected_install_tree(expected ${per_config_targets})
+expect_files("installed files" "${installed}" "${expected}")
 file(SHA256 "${prefix}/${INSTALL_INCLUDEDIR}/lexer/lexer.h" installed_header)
 file(SHA256 "${BUILD_DIR}/include/lexer/lexer.h" built_header)
 if(NOT installed_header STREQUAL built_header)
