@@ -74,12 +74,17 @@ if ! grep -q "Press Q to quit" "$logs/command1.log"; then
   status=1
 fi
 
-# The package, built, installed and used in the same root. pkg-config
-# came with the second command; it is installed here if that one failed.
+# The package, built, installed and used in the same root. pkg-config and
+# file came with the second command; they are installed here if that one
+# failed.
 cat >"$root/home/user/package.sh" <<'PACKAGE'
 set -euo pipefail
 cd /home/user
 src=/home/user/project
+for tool in pkg-config file; do
+  command -v "$tool" >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$tool"
+done
 cmake -S "$src" -B deb-build -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DLEXER_BUILD_TESTS=OFF
 cmake --build deb-build -j"$(nproc)"
 (cd deb-build && cpack -G DEB)
@@ -90,8 +95,6 @@ dpkg -s lexer | grep -E '^(Version|Depends):'
 lexer <"$src/tests/e2e/fixtures/short_run.in" >run.out
 cat "$src/tests/e2e/sample_analysis.out" "$src/tests/e2e/fixtures/short_run.out" >run.expected
 cmp run.expected run.out
-command -v pkg-config >/dev/null ||
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends pkg-config
 c++ -std=c++17 "$src/tests/e2e/consumer/main.cpp" $(pkg-config --cflags --libs lexer) -o consumer
 ./consumer >consumer.out
 cmp "$src/tests/e2e/consumer/expected_output.txt" consumer.out

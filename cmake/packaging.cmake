@@ -24,16 +24,21 @@ set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_GENERATOR TGZ)
 
-# A Debian package where dpkg-shlibdeps can give its dependencies, for a
-# build of the host's own architecture (not a cross build, not -m32 on a
-# 64-bit host).
+# A Debian package where dpkg-shlibdeps can give its dependencies (CPack
+# picks the files to give it with the file program), for a build of the
+# host's own architecture (not a cross build, not -m32 on a 64-bit host).
 find_program(LEXER_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(LEXER_DPKG_ARCHITECTURE dpkg-architecture)
+find_program(LEXER_FILE_PROGRAM file)
 set(lexer_deb_bits "")
 if(LEXER_DPKG_SHLIBDEPS AND LEXER_DPKG_ARCHITECTURE AND NOT CMAKE_CROSSCOMPILING
    AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  execute_process(COMMAND ${LEXER_DPKG_ARCHITECTURE} -qDEB_HOST_ARCH_BITS
-    OUTPUT_VARIABLE lexer_deb_bits OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(LEXER_FILE_PROGRAM)
+    execute_process(COMMAND ${LEXER_DPKG_ARCHITECTURE} -qDEB_HOST_ARCH_BITS
+      OUTPUT_VARIABLE lexer_deb_bits OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  else()
+    message(STATUS "the file program not found, so cpack makes no .deb: install it (Debian and Ubuntu: file) and configure again")
+  endif()
 endif()
 math(EXPR lexer_pointer_bits "${CMAKE_SIZEOF_VOID_P} * 8")
 if(lexer_deb_bits STREQUAL lexer_pointer_bits)
