@@ -3,7 +3,11 @@
 # Runs the README's first two command blocks as a new user would: in a fresh
 # Debian 12 root that holds only build-essential, cmake and git, on a clone
 # of this checkout. The first command gets a short dialogue on standard
-# input; the second must set up what it needs and pass.
+# input; the second must set up what it needs and pass. Then, as a packager
+# and a user of the package would: builds the Debian package there with
+# CPack (the library shared), installs it with dpkg -i, runs the installed
+# program on a short dialogue, and builds and runs a program against the
+# installed library with the flags pkg-config gives.
 #
 # Needs root (debootstrap, chroot, mount) and debootstrap. The base root is
 # made once, from the mirror this machine's apt uses, and kept as a tar file
@@ -67,6 +71,41 @@ done
 # The first command must have shown the dialogue through to the final prompt.
 if ! grep -q "Press Q to quit" "$logs/command1.log"; then
   echo "  the first command did not run the dialogue to its end"
+  status=1
+fi
+
+# The package, built, installed and used in the same root. pkg-config and
+# file came with the second command; they are installed here if that one
+# failed.
+cat >"$root/home/user/package.sh" <<'PACKAGE'
+set -euo pipefail
+cd /home/user
+src=/home/user/project
+for tool in pkg-config file; do
+  command -v "$tool" >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$tool"
+done
+cmake -S "$src" -B deb-build -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DLEXER_BUILD_TESTS=OFF
+cmake --build deb-build -j"$(nproc)"
+(cd deb-build && cpack -G DEB)
+dpkg -i deb-build/lexer_*.deb
+dpkg -s lexer | grep -E '^(Version|Depends):'
+[ "$(command -v lexer)" = /usr/bin/lexer ]
+# The whole transcript of a short run, byte for byte.
+lexer <"$src/tests/e2e/fixtures/short_run.in" >run.out
+cat "$src/tests/e2e/sample_analysis.out" "$src/tests/e2e/fixtures/short_run.out" >run.expected
+cmp run.expected run.out
+c++ -std=c++17 "$src/tests/e2e/consumer/main.cpp" $(pkg-config --cflags --libs lexer) -o consumer
+./consumer >consumer.out
+cmp "$src/tests/e2e/consumer/expected_output.txt" consumer.out
+echo "the installed package works"
+PACKAGE
+echo "the Debian package: built, installed with dpkg -i, run, and used through pkg-config"
+if chroot "$root" bash /home/user/package.sh </dev/null >"$logs/package.log" 2>&1; then
+  echo "  passed (log: $logs/package.log)"
+else
+  echo "  FAILED (log: $logs/package.log); its last lines:"
+  tail -n 15 "$logs/package.log" | sed 's/^/    /'
   status=1
 fi
 exit "$status"

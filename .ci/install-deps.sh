@@ -53,8 +53,9 @@ install_missing() {
 }
 
 # The build, the tests (GoogleTest, with its sources in /usr/src/googletest
-# for the builds that compile it themselves) and the pkg-config consumer.
-install_missing cmake g++ make libgtest-dev googletest pkg-config
+# for the builds that compile it themselves), the pkg-config consumer and
+# the Debian package (dpkg-shlibdeps, and file, which CPack runs first).
+install_missing cmake g++ make libgtest-dev googletest pkg-config dpkg-dev file
 
 [ "$set_name" = all ] || exit 0
 

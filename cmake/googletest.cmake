@@ -9,6 +9,35 @@
 # program is still built and only the tests are left out.
 set(LEXER_HAVE_GTEST OFF)
 
+# An installed GoogleTest is built for one standard library and target (on
+# Debian, the host's libstdc++); a build with another one (clang's libc++,
+# -m32) would configure and then fail at link time. A small test program
+# built and linked with this build's compiler and flags finds out at
+# configure time. The outcome is kept for as long as the compiler, the
+# flags and the GoogleTest found stay the same.
+function(lexer_check_installed_gtest)
+  get_target_property(gtest_location GTest::gtest LOCATION)
+  set(signature "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_FLAGS}|${CMAKE_EXE_LINKER_FLAGS}|${gtest_location}")
+  if(NOT LEXER_GTEST_LINKS_SIGNATURE STREQUAL signature)
+    set(dir "${PROJECT_BINARY_DIR}/CMakeFiles/lexer_gtest_check")
+    file(WRITE "${dir}/gtest_check.cpp" [=[
+#include <gtest/gtest.h>
+#include <string>
+TEST(GTestCheck, ComparesStrings) { EXPECT_EQ(std::string("a"), "a"); }
+]=])
+    try_compile(links "${dir}/build" SOURCES "${dir}/gtest_check.cpp"
+      LINK_LIBRARIES GTest::gtest_main
+      CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
+      OUTPUT_VARIABLE output)
+    set(LEXER_GTEST_LINKS ${links} CACHE INTERNAL "")
+    set(LEXER_GTEST_LINKS_SIGNATURE "${signature}" CACHE INTERNAL "")
+  endif()
+  if(NOT LEXER_GTEST_LINKS)
+    # Indented, so that CMake prints it as the one line it is.
+    message(FATAL_ERROR " The installed GoogleTest (${gtest_location}) does not link with this build's compiler and standard library: build it from source with -DLEXER_GTEST_SOURCE_DIR=/usr/src/googletest (Debian and Ubuntu: package googletest), or configure with -DBUILD_TESTING=OFF")
+  endif()
+endfunction()
+
 if(LEXER_GTEST_SOURCE_DIR)
   if(NOT EXISTS "${LEXER_GTEST_SOURCE_DIR}/CMakeLists.txt")
     message(FATAL_ERROR "LEXER_GTEST_SOURCE_DIR=${LEXER_GTEST_SOURCE_DIR} holds no GoogleTest sources")
@@ -16,7 +45,11 @@ if(LEXER_GTEST_SOURCE_DIR)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  # GoogleTest is a static library of the tests' own, also in a shared
+  # build of ours: a GoogleTest DLL would need its own import settings.
+  set(BUILD_SHARED_LIBS OFF)
   add_subdirectory("${LEXER_GTEST_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  unset(BUILD_SHARED_LIBS)
   foreach(library gtest gtest_main)
     if(NOT TARGET GTest::${library})
       add_library(GTest::${library} ALIAS ${library})
@@ -26,6 +59,7 @@ if(LEXER_GTEST_SOURCE_DIR)
 else()
   find_package(GTest QUIET)
   if(GTest_FOUND)
+    lexer_check_installed_gtest()
     set(LEXER_HAVE_GTEST ON)
   else()
     message(STATUS "GoogleTest not found, so the tests are not built: install it (Debian and Ubuntu: bash .ci/install-deps.sh test) and configure again")

@@ -26,6 +26,17 @@ if(LEXER_SANITIZE)
 endif()
 
 if(TARGET lexer_program)
+  # With the shared library the installed program finds it from where it
+  # stands, whatever the prefix (a package, --prefix, DESTDIR, a copied tree).
+  if(lexer_library_type STREQUAL "SHARED_LIBRARY"
+     AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    file(RELATIVE_PATH lexer_bin_to_lib "/root/${CMAKE_INSTALL_BINDIR}" "/root/${CMAKE_INSTALL_LIBDIR}")
+    if(APPLE)
+      set_target_properties(lexer_program PROPERTIES INSTALL_RPATH "@loader_path/${lexer_bin_to_lib}")
+    elseif(UNIX)
+      set_target_properties(lexer_program PROPERTIES INSTALL_RPATH "\$ORIGIN/${lexer_bin_to_lib}")
+    endif()
+  endif()
   install(TARGETS lexer_program
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -5,10 +5,37 @@
 # flags, standard library, toolchain file and generator.
 #
 # Expects WORK_ROOT, GENERATOR, CXX_COMPILER, and optionally MAKE_PROGRAM,
-# CONFIG, CXX_FLAGS, EXE_LINKER_FLAGS, TOOLCHAIN_FILE and EMULATOR (a list,
-# such as wine and its options for a Windows build).
+# CONFIG, CXX_FLAGS, EXE_LINKER_FLAGS, SHARED_LIBS, TOOLCHAIN_FILE, EMULATOR (a list,
+# such as wine and its options for a Windows build) and RUNTIME_DIRS (the
+# folders of the C++ runtime DLLs a MinGW-w64 DLL build runs with).
 
 require_variables(WORK_ROOT GENERATOR CXX_COMPILER)
+
+# Folders where the programs run from here find shared libraries: the
+# loader's search path of each kind of system, wine's included, so that a
+# program built against a shared library outside the standard places runs
+# as its user would run it.
+function(add_library_search_path dir)
+  if(CMAKE_HOST_WIN32)
+    set(ENV{PATH} "${dir};$ENV{PATH}")
+  else()
+    foreach(var LD_LIBRARY_PATH DYLD_LIBRARY_PATH)
+      if("$ENV{${var}}" STREQUAL "")
+        set(ENV{${var}} "${dir}")
+      else()
+        set(ENV{${var}} "${dir}:$ENV{${var}}")
+      endif()
+    endforeach()
+  endif()
+  if("$ENV{WINEPATH}" STREQUAL "")
+    set(ENV{WINEPATH} "${dir}")
+  else()
+    set(ENV{WINEPATH} "${dir};$ENV{WINEPATH}")
+  endif()
+endfunction()
+foreach(dir IN LISTS RUNTIME_DIRS)
+  add_library_search_path("${dir}")
+endforeach()
 
 string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_tag)
 set(work "${WORK_ROOT}/consumer-test-${run_tag}")
@@ -45,6 +72,11 @@ set(consumer_args
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
   -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
   -DFETCHCONTENT_FULLY_DISCONNECTED=ON)
+# A consumer that builds the library's sources builds it as this build
+# does, static or shared.
+if(NOT "${SHARED_LIBS}" STREQUAL "")
+  list(APPEND consumer_args "-DBUILD_SHARED_LIBS=${SHARED_LIBS}")
+endif()
 if(NOT "${TOOLCHAIN_FILE}" STREQUAL "")
   list(APPEND consumer_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
 endif()

@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
 require_variables(BUILD_DIR CONSUMER_SOURCE_DIR FIXTURE_DIR INSTALL_BINDIR INSTALL_LIBDIR
-                  INSTALL_INCLUDEDIR INSTALL_DOCDIR PROGRAM_NAME LIBRARY_NAME CONSUME)
+                  INSTALL_INCLUDEDIR INSTALL_DOCDIR PROGRAM_NAME LIBRARY_FILES CONSUME)
 include(${CMAKE_CURRENT_LIST_DIR}/consumer_common.cmake)
 set(prefix "${work}/prefix")
 
@@ -21,30 +21,14 @@ run(ignored "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
 
 # 2. Exactly the program, the library, the header, the package files and
 #    the documents.
+include(${CMAKE_CURRENT_LIST_DIR}/install_tree.cmake)
 set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}"
      "${prefix}/*")
-list(SORT installed)
-file(GLOB per_config_targets LIST_DIRECTORIES false RELATIVE "${prefix}"
+file(GLOB per_config_targets LIST_DIRECTORIES false RELATIVE "${prefix}/${cmakedir}"
      "${prefix}/${cmakedir}/lexerTargets-*.cmake")
-set(expected
-  "${INSTALL_BINDIR}/${PROGRAM_NAME}"
-  "${INSTALL_INCLUDEDIR}/lexer/lexer.h"
-  "${INSTALL_LIBDIR}/${LIBRARY_NAME}"
-  "${INSTALL_LIBDIR}/pkgconfig/lexer.pc"
-  "${INSTALL_DOCDIR}/CHANGELOG.md"
-  "${INSTALL_DOCDIR}/LICENSE"
-  "${INSTALL_DOCDIR}/README.md"
-  "${cmakedir}/lexerConfig.cmake"
-  "${cmakedir}/lexerConfigVersion.cmake"
-  "${cmakedir}/lexerTargets.cmake"
-  ${per_config_targets})
-list(SORT expected)
-if(NOT installed STREQUAL expected)
-  string(REPLACE ";" "\n  " installed_shown "${installed}")
-  string(REPLACE ";" "\n  " expected_shown "${expected}")
-  fail("installed files:\n  ${installed_shown}\nexpected:\n  ${expected_shown}")
-endif()
+expected_install_tree(expected ${per_config_targets})
+expect_files("installed files" "${installed}" "${expected}")
 file(SHA256 "${prefix}/${INSTALL_INCLUDEDIR}/lexer/lexer.h" installed_header)
 file(SHA256 "${BUILD_DIR}/include/lexer/lexer.h" built_header)
 if(NOT installed_header STREQUAL built_header)
@@ -101,6 +85,11 @@ elseif(CONSUME STREQUAL "pkg-config")
   if("${PKG_CONFIG}" STREQUAL "")
     fail("no pkg-config program given (-D PKG_CONFIG=...)")
   endif()
+  # Linked by hand, the consumer finds a shared library the way its user's
+  # program would: on the loader's search path (the DLL beside the programs
+  # on Windows, found through PATH).
+  add_library_search_path("${prefix}/${INSTALL_LIBDIR}")
+  add_library_search_path("${prefix}/${INSTALL_BINDIR}")
   set(ENV{PKG_CONFIG_PATH} "${prefix}/${INSTALL_LIBDIR}/pkgconfig")
   set(ENV{PKG_CONFIG_LIBDIR} "${prefix}/${INSTALL_LIBDIR}/pkgconfig")
   run(version "${PKG_CONFIG}" --modversion lexer)

@@ -1,0 +1,37 @@
+# SPDX-License-Identifier: MIT
+# What an install of the build holds, relative to its prefix: the program,
+# the header, the library's files, the CMake package (with the targets file
+# of each configuration in TARGETS_CONFIG_FILES), lexer.pc and the documents.
+# Expects INSTALL_BINDIR, INSTALL_LIBDIR, INSTALL_INCLUDEDIR, INSTALL_DOCDIR,
+# PROGRAM_NAME and LIBRARY_FILES (the library's files, as the build makes
+# them).
+function(expected_install_tree out_var)
+  set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
+  set(expected
+    "${INSTALL_BINDIR}/${PROGRAM_NAME}"
+    "${INSTALL_INCLUDEDIR}/lexer/lexer.h"
+    ${LIBRARY_FILES}
+    "${INSTALL_LIBDIR}/pkgconfig/lexer.pc"
+    "${INSTALL_DOCDIR}/CHANGELOG.md"
+    "${INSTALL_DOCDIR}/LICENSE"
+    "${INSTALL_DOCDIR}/README.md"
+    "${cmakedir}/lexerConfig.cmake"
+    "${cmakedir}/lexerConfigVersion.cmake"
+    "${cmakedir}/lexerTargets.cmake")
+  foreach(file IN LISTS ARGN)
+    list(APPEND expected "${cmakedir}/${file}")
+  endforeach()
+  list(SORT expected)
+  set(${out_var} "${expected}" PARENT_SCOPE)
+endfunction()
+
+# Fails, through fail(), when the list of files differs from the expected
+# one, showing both.
+function(expect_files what actual expected)
+  list(SORT actual)
+  if(NOT actual STREQUAL expected)
+    string(REPLACE ";" "\n  " actual_shown "${actual}")
+    string(REPLACE ";" "\n  " expected_shown "${expected}")
+    fail("${what}:\n  ${actual_shown}\nexpected:\n  ${expected_shown}")
+  endif()
+endfunction()
