@@ -306,8 +306,10 @@ if (options.screenshot) {
   await page.goto('about:blank');
   await page.goto(pageUrl + fragmentOf(Buffer.from(
     'X1=if(x  <=y) X1=X1-2;\nif(a<=b) x==x\nwhile (X1== (X2-4) )X2 = X1 % a; //test\n' +
-    'function f(a, b) { display("sum:", a + b); return a != b; }\n')));
+    'function f(a, b) { display("sum:", a + b); return a != b; }\n' +
+    '_tmp = x_1 + 1.2.3;\n')));
   await shown(page);
+  await page.setViewport({ width: 1100, height: 720 });
   await page.screenshot({ path: options.screenshot });
   results.push(`screenshot: ${options.screenshot}`);
 }
