@@ -5,8 +5,9 @@
 #   bash .ci/install-deps.sh test   the build and the tests (the README's test command)
 #   bash .ci/install-deps.sh all    everything .ci/run does: also the sanitizers,
 #                                   libFuzzer, libc++, 32-bit, MinGW-w64 with wine,
-#                                   the benchmarks and their peer scanners, and the
-#                                   fresh-machine check
+#                                   the benchmarks and their peer scanners, the
+#                                   WebAssembly build with node and Chromium, and
+#                                   the fresh-machine check
 #
 # Runs apt-get as root, through sudo when not root. Packages already
 # installed are left alone, and nothing is fetched when none is missing.
@@ -70,3 +71,11 @@ install_missing \
 # is installed, whatever its version.
 clang_major=$(clang -dumpversion | cut -d. -f1)
 install_missing "libclang-rt-${clang_major}-dev" "libc++-${clang_major}-dev" "libc++abi-${clang_major}-dev"
+
+# The WebAssembly build (Emscripten, which needs node-acorn), run under node,
+# and the playground's browser test (npm, Chromium). node and npm may come
+# from elsewhere than Debian (NodeSource's nodejs holds npm and conflicts
+# with Debian's npm), so each is installed only when its command is missing.
+install_missing emscripten node-acorn chromium
+command -v node >/dev/null 2>&1 || install_missing nodejs
+command -v npm >/dev/null 2>&1 || install_missing npm
