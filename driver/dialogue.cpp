@@ -34,16 +34,22 @@ void writeLine(std::string_view text) {
 }
 
 // One line per program line: "Line[", the index, "].", a tab, the line.
+// The listing line gets its whole size, line feed included, before it is
+// built, so that a long program line costs one copy and no more.
 void writeListing(const std::vector<std::string>& linesOfStatements) {
   std::string listingLine;
   for (std::size_t i = 0; i < linesOfStatements.size(); ++i) {
     std::array<char, 24> digits;
     const auto result =
         std::to_chars(digits.data(), digits.data() + digits.size(), i);
+    const std::string& line = linesOfStatements[i];
+    const auto digitCount =
+        static_cast<std::size_t>(result.ptr - digits.data());
+    listingLine.reserve(digitCount + line.size() + 9);  // "Line[" "].\t" "\n"
     listingLine = "Line[";
     listingLine.append(digits.data(), result.ptr);
     listingLine += "].\t";
-    listingLine += linesOfStatements[i];
+    listingLine += line;
     writeWholeLine(listingLine);
   }
 }
@@ -163,6 +169,10 @@ void talk(std::istream& input, bool& inputFailed) {
   writeListing(myLinesOfStatements);
   writeAnalysisHeading();
   scanProgram(myLinesOfStatements, myVectOfTokenVects, myVectOfCategoryVects);
+  // The report is printed from the tables alone. The lines are given back
+  // first, so that a long line is not held while the report line of its
+  // long token is built.
+  std::vector<std::string>().swap(myLinesOfStatements);
   printLexicalInfo(myVectOfTokenVects, myVectOfCategoryVects);
 
   std::cout << "Press Q to quit ";
