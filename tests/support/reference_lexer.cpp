@@ -12,9 +12,7 @@ bool isSpaceChar(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
 }
-bool isLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWord(char c) { return isLetter(c) || isDigit(c) || c == '.'; }
 bool isOneOf(char c, const char* set) {
@@ -61,29 +59,29 @@ std::string spacedLine(const char* line) {
       if (n != ' ') tokenBuffer += ' ';
     };
     if (isWord(c) && !isWord(n)) {
-      separated();  // row 1
+      separated();                                   // row 1
     } else if (c == '=' && n != '=') {
-      separated();  // row 2
+      separated();                                   // row 2
     } else if (isOneOf(c, ",:;+-*%")) {
-      separated();  // row 3
+      separated();                                   // row 3
     } else if (c == '/' && n != '/') {
-      separated();  // row 4
+      separated();                                   // row 4
     } else if (c == '>' && n != '=') {
-      separated();  // row 5
+      separated();                                   // row 5
     } else if (c == '<' && n != '=') {
-      separated();  // row 6
+      separated();                                   // row 6
     } else if (c == '&' && n != '&') {
-      separated();  // row 7
+      separated();                                   // row 7
     } else if (c == '|' && n != '|') {
-      separated();  // row 8
+      separated();                                   // row 8
     } else if (isOneOf(c, "!(){}")) {
-      separated();  // row 9
+      separated();                                   // row 9
     } else if (c == ' ' && n != ' ') {
-      tokenBuffer += ' ';  // row 10
+      tokenBuffer += ' ';                            // row 10
     } else if (c == ' ') {
       // row 11: nothing
     } else {
-      tokenBuffer += c;  // row 12
+      tokenBuffer += c;                              // row 12
     }
     ++i;
   }
