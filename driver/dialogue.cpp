@@ -69,7 +69,8 @@ void writeAnalysisHeading() {
 // failed, before any character of it. A read that fails sets `failed`; the
 // stream is bad then and must not be read again. The characters that
 // arrived before the end, or before the failure, are a last line like any
-// other. std::bad_alloc passes through.
+// other. std::bad_alloc passes through, and is thrown for a line longer
+// than a string can hold.
 bool readLine(std::istream& input, std::string& buffer, bool& failed) {
   std::cout.flush();
   buffer.clear();
@@ -82,6 +83,13 @@ bool readLine(std::istream& input, std::string& buffer, bool& failed) {
     // what it had taken before.
     failed = true;
     return !buffer.empty();
+  }
+  if (input.fail() && !input.eof()) {
+    // getline stopped before a line feed and before the end of input: the
+    // line is longer than a string can hold (max_size(), a quarter of the
+    // address space on a 32-bit system). The memory for it cannot be had,
+    // and the run ends as when memory runs out.
+    throw std::bad_alloc();
   }
   if (input.fail()) return false;
   const bool endedByLineFeed = !input.eof();

@@ -203,6 +203,34 @@ INSTANTIATE_TEST_SUITE_P(
       return row.param.name;
     });
 
+// A line longer than a string can hold, which a 32-bit build meets long
+// before it runs out of memory: std::string's max_size() is about a
+// quarter of its address space there. getline stops at that size without
+// an exception; the line must not be taken for the end of input.
+TEST(hostileMemory, LineLongerThanAStringCanHoldIsOutOfMemory) {
+  const std::size_t longest = std::string().max_size();
+  if (longest > (std::size_t{1} << 31)) {
+    GTEST_SKIP() << "a string here holds " << longest
+                 << " bytes, more than a test can send";
+  }
+  SpawnOptions options;
+  options.input = standardInput::pipe;
+  options.output = standardOutput::file;
+  ChildProcess child(options);
+  const std::string block(1 << 20, 'w');
+  bool open = child.writeInput("x=3;\n");
+  for (std::size_t sent = 0; open && sent <= longest; sent += block.size()) {
+    open = child.writeInput(block);
+  }
+  if (open) child.writeInput("\ny=4;\n.\nq");
+  child.closeInput();
+  const std::optional<int> status = child.waitForExit();
+  ASSERT_TRUE(status.has_value()) << "the program did not end";
+  EXPECT_EQ(testSupport::describeStatus(*status), "exited with status 1");
+  EXPECT_EQ(child.errorOutput(), kOutOfMemory);
+  EXPECT_EQ(child.outputFile(), beforeInput());
+}
+
 // An output file that may grow no more (a file-size limit, as with
 // `ulimit -f`): a failed write like a full device. The program is not
 // killed by SIGXFSZ, reads all its input, and reports the failure; the
