@@ -203,6 +203,32 @@ INSTANTIATE_TEST_SUITE_P(
       return row.param.name;
     });
 
+// One long line that is one token costs the line and its token, and no
+// more: under an address space that holds those two and a third of their
+// size again, the run is whole. Each copy more of the line (the line read
+// and then copied into the program, a listing line that doubles to take
+// its line feed, the program lines kept while the report line of the
+// token is built) would not fit. The line's length is one getline's
+// buffer grows to exactly, so that no spare room counts against it.
+TEST(hostileMemory, LongLineCostsTheLineAndItsToken) {
+#ifdef LEXER_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  const std::string line(15u << 20, 'w');
+  SpawnOptions options;
+  options.input = standardInput::file;
+  options.inputBytes = line + "\n.\nq";
+  options.output = standardOutput::file;
+  options.limits = {{RLIMIT_AS, 48 << 20}};
+  const runResult result = testSupport::runProgram(options);
+  EXPECT_TRUE(testSupport::exitedWith(result, 0));
+  EXPECT_EQ(result.errors, "");
+  const std::string expected =
+      beforeInput() + afterInput({line}, "", {{{line, ID_NAME}}});
+  EXPECT_TRUE(result.output == expected)
+      << testSupport::firstDifference(result.output, expected);
+}
+
 // A line longer than a string can hold, which a 32-bit build meets long
 // before it runs out of memory: std::string's max_size() is about a
 // quarter of its address space there. getline stops at that size without
