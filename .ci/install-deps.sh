@@ -5,8 +5,9 @@
 #   bash .ci/install-deps.sh test   the build and the tests (the README's test command)
 #   bash .ci/install-deps.sh all    everything .ci/run does: also the sanitizers,
 #                                   libFuzzer, libc++, 32-bit, MinGW-w64 with wine,
-#                                   the benchmarks and their peer scanners, and the
-#                                   fresh-machine check
+#                                   the benchmarks and their peer scanners, strace
+#                                   for the benchmarks' count of write calls, and
+#                                   the fresh-machine check
 #
 # Runs apt-get as root, through sudo when not root. Packages already
 # installed are left alone, and nothing is fetched when none is missing.
@@ -62,7 +63,7 @@ install_missing \
   ninja-build clang \
   g++-multilib \
   g++-mingw-w64-x86-64-posix wine64 \
-  libbenchmark-dev flex re2c \
+  libbenchmark-dev flex re2c strace \
   debootstrap
 
 # The clang runtime (libFuzzer, the sanitizers) and libc++ of the clang that
