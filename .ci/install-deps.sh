@@ -5,7 +5,8 @@
 #   bash .ci/install-deps.sh test   the build and the tests (the README's test command)
 #   bash .ci/install-deps.sh all    everything .ci/run does: also the sanitizers,
 #                                   libFuzzer, libc++, 32-bit, MinGW-w64 with wine,
-#                                   the benchmarks and their peer scanners, the
+#                                   the benchmarks and their peer scanners, strace
+#                                   for the benchmarks' count of write calls, the
 #                                   WebAssembly build with node and Chromium, and
 #                                   the fresh-machine check
 #
@@ -64,7 +65,7 @@ install_missing \
   ninja-build clang \
   g++-multilib \
   g++-mingw-w64-x86-64-posix wine64 \
-  libbenchmark-dev flex re2c \
+  libbenchmark-dev flex re2c strace \
   debootstrap
 
 # The clang runtime (libFuzzer, the sanitizers) and libc++ of the clang that

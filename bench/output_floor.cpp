@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 // output_floor.cpp - the least any program can do to write a given report.
 //
-//   output_floor REPORT_FILE
+//   output_floor [--std] REPORT_FILE
 //
 // Reads the file whole, then writes exactly its bytes on standard output
-// with one write(2) per line, the line feed included; a last line without a
-// line feed (the console program's final prompt) is one write as well. The
-// lexer program flushes standard output after every line, so this is the
-// same number of system calls with no work between them: the floor against
-// which the whole program's time is measured.
+// one line at a time, the line feed included; a last line without a line
+// feed (the console program's final prompt) is one line as well. The lexer
+// program flushes standard output after every line, so this is the same
+// number of system calls with no work between them: the floor against
+// which the whole program's time is measured. Two floors:
+//
+//   (default)  one write(2) per line: the least the system allows;
+//   --std      one sputn and one pubsync per line on std::cout's stream
+//              buffer, set up as the program sets it up (not synchronised
+//              with C's stdio): the least standard C++ allows, since every
+//              line the program writes passes through that buffer.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +24,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <streambuf>
 
 namespace {
 
@@ -60,19 +67,29 @@ bool writeAll(const char* text, std::size_t length) {
   return true;
 }
 
+// One line through std::cout's stream buffer, then its flush.
+bool putAndSync(std::streambuf& out, const char* text, std::size_t length) {
+  const auto size = static_cast<std::streamsize>(length);
+  return out.sputn(text, size) == size && out.pubsync() == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cout << "usage: output_floor REPORT_FILE\n";
+  const bool standardCxx = argc == 3 && std::strcmp(argv[1], "--std") == 0;
+  if (argc != 2 && !standardCxx) {
+    std::cout << "usage: output_floor [--std] REPORT_FILE\n";
     return 2;
   }
+  const char* const path = argv[argc - 1];
   std::unique_ptr<char[]> data;
   std::size_t size = 0;
-  if (!readWhole(argv[1], data, size)) {
-    std::cout << "output_floor: cannot read " << argv[1] << "\n";
+  if (!readWhole(path, data, size)) {
+    std::cout << "output_floor: cannot read " << path << "\n";
     return 1;
   }
+  std::ios::sync_with_stdio(false);
+  std::streambuf& out = *std::cout.rdbuf();
   const char* begin = data.get();
   const char* const end = begin + size;
   while (begin < end) {
@@ -80,7 +97,11 @@ int main(int argc, char** argv) {
         std::memchr(begin, '\n', static_cast<std::size_t>(end - begin));
     const char* lineEnd =
         feed != nullptr ? static_cast<const char*>(feed) + 1 : end;
-    if (!writeAll(begin, static_cast<std::size_t>(lineEnd - begin))) return 1;
+    const auto length = static_cast<std::size_t>(lineEnd - begin);
+    if (!(standardCxx ? putAndSync(out, begin, length)
+                      : writeAll(begin, length))) {
+      return 1;
+    }
     begin = lineEnd;
   }
   return 0;

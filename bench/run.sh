@@ -5,15 +5,18 @@
 #
 #   bench/run.sh           full run: 20 MB library benchmarks with the flex
 #                          and re2c peers, fresh and as rescans, the whole
-#                          program against the output floor on a 10 MB
-#                          program, peak memory, the size series
+#                          program against the two output floors on a 10 MB
+#                          program, its write calls, peak memory (on a 1 GB
+#                          line too), the size series
 #   bench/run.sh --smoke   quick check on ~100 KB for CI: builds, runs every
 #                          benchmark once, checks that the floor writes the
 #                          same bytes as the program; fails on errors only,
 #                          never on slowness
 #
 # Environment: BUILD_DIR (default build-bench in the source tree), REPS
-# (timed repetitions of the whole program, default 5), BENCH_REPS
+# (timed repetitions of the whole program and of each floor, run
+# interleaved, default 5), BIG_LINE_BYTES (the one-token line of the
+# memory part, default 1000000000; 0 leaves it out), BENCH_REPS
 # (repetitions of each library benchmark, run interleaved in random order,
 # default 7), JOBS (build jobs, default 8).
 set -euo pipefail
@@ -72,6 +75,41 @@ timed() {
          printf "%.0f %.0f\n", t[1], m}'
 }
 
+# Runs each of the commands given, one after the other, $reps rounds;
+# prints "best median" in nanoseconds for each, one line per command, in
+# the order given. Interleaving puts a change in the machine's load on all
+# of them alike.
+interleaved() {
+  local k i
+  local -a all=()
+  for ((k = 0; k < reps; k++)); do
+    for ((i = 1; i <= $#; i++)); do all+=("$i $(wall_ns "${!i}")"); done
+  done
+  for ((i = 1; i <= $#; i++)); do
+    printf '%s\n' "${all[@]}" | awk -v i="$i" '$1 == i {print $2}' | sort -n |
+      awk '{t[NR] = $1}
+        END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
+             printf "%.0f %.0f\n", t[1], m}'
+  done
+}
+
+# The write calls the program makes on an input, against the lines of its
+# output (a last line without a line feed, the final prompt, counts).
+write_calls() {
+  local input="$1" trace="$data/strace.txt" lines calls
+  if ! command -v strace >/dev/null 2>&1; then
+    echo "write calls: strace is not installed, not counted"
+    return 0
+  fi
+  if ! strace -f -c -e trace=write,writev -o "$trace" "$bin/lexer" <"$input" >"$data/report.txt" 2>/dev/null; then
+    echo "write calls: strace cannot trace here, not counted"
+    return 0
+  fi
+  lines=$(awk 'END {print NR}' "$data/report.txt")
+  calls=$(awk '$NF == "write" || $NF == "writev" {n += $4} END {print n + 0}' "$trace")
+  echo "write calls on $(basename "$input"): $calls for $lines output lines"
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 ms() { awk -v a="$1" 'BEGIN {printf "%.1f ms", a / 1e6}'; }
 
@@ -92,7 +130,9 @@ check_floor() {
   "$bin/lexer" <"$program" >"$report"
   "$bin/output_floor" "$report" >"$data/floor.txt"
   cmp "$report" "$data/floor.txt"
-  echo "floor output equals the program's: $(wc -c <"$report") bytes, $(wc -l <"$report") lines"
+  "$bin/output_floor" --std "$report" >"$data/floor.txt"
+  cmp "$report" "$data/floor.txt"
+  echo "both floors' output equals the program's: $(wc -c <"$report") bytes, $(wc -l <"$report") lines"
 }
 
 if [[ $mode == smoke ]]; then
@@ -103,6 +143,7 @@ if [[ $mode == smoke ]]; then
   "$bin/generate_program" 100000 --single-line --end >"$data/smoke-line.txt"
   check_floor "$data/smoke-line.txt"
   echo "needed bytes (100 KB program): $(needed "$data/smoke.txt"), peak RSS $(peak_rss "$data/smoke.txt")"
+  write_calls "$data/smoke.txt"
   "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001
   echo "smoke: OK"
   exit 0
@@ -118,26 +159,54 @@ echo "== library benchmarks (20 MB program, $bench_reps interleaved runs each)"
   --benchmark_report_aggregates_only=false | tee "$data/bench.txt"
 
 echo
-echo "== whole program against the output floor (10 MB program, $reps runs each)"
+echo "== whole program against the output floors (10 MB program, $reps interleaved runs each)"
+# Two floors write the program's report: one write(2) per line, and one
+# sputn + pubsync per line on std::cout's buffer, the least a standard C++
+# program can do. The program and both floors run in turn, round after
+# round.
 program="$data/program-10MB.txt"
 "$bin/generate_program" 10000000 --end >"$program"
 check_floor "$program"
 report="$data/report.txt"
-read -r ours_null_best ours_null_med < <(timed "'$bin/lexer' <'$program' >/dev/null")
-read -r floor_null_best floor_null_med < <(timed "'$bin/output_floor' '$report' >/dev/null")
-read -r ours_pipe_best ours_pipe_med < <(timed "'$bin/lexer' <'$program' | cat >/dev/null")
-read -r floor_pipe_best floor_pipe_med < <(timed "'$bin/output_floor' '$report' | cat >/dev/null")
-printf '%-14s %14s %14s %14s %14s\n' "" "ours best" "floor best" "ours median" "floor median"
-printf '%-14s %14s %14s %14s %14s\n' "to /dev/null" "$(ms "$ours_null_best")" "$(ms "$floor_null_best")" "$(ms "$ours_null_med")" "$(ms "$floor_null_med")"
-printf '%-14s %14s %14s %14s %14s\n' "into a pipe" "$(ms "$ours_pipe_best")" "$(ms "$floor_pipe_best")" "$(ms "$ours_pipe_med")" "$(ms "$floor_pipe_med")"
-echo "ratio ours/floor to /dev/null: best $(ratio "$ours_null_best" "$floor_null_best"), median $(ratio "$ours_null_med" "$floor_null_med")   (target <= 1.10)"
-echo "ratio ours/floor into a pipe:  best $(ratio "$ours_pipe_best" "$floor_pipe_best"), median $(ratio "$ours_pipe_med" "$floor_pipe_med")   (target <= 1.10)"
+{
+  read -r ours_null_best ours_null_med
+  read -r raw_null_best raw_null_med
+  read -r std_null_best std_null_med
+} < <(interleaved "'$bin/lexer' <'$program' >/dev/null" \
+  "'$bin/output_floor' '$report' >/dev/null" \
+  "'$bin/output_floor' --std '$report' >/dev/null")
+{
+  read -r ours_pipe_best ours_pipe_med
+  read -r raw_pipe_best raw_pipe_med
+  read -r std_pipe_best std_pipe_med
+} < <(interleaved "'$bin/lexer' <'$program' | cat >/dev/null" \
+  "'$bin/output_floor' '$report' | cat >/dev/null" \
+  "'$bin/output_floor' --std '$report' | cat >/dev/null")
+printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "" "ours best" "write(2)" "std C++" "ours median" "write(2)" "std C++"
+printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "to /dev/null" "$(ms "$ours_null_best")" "$(ms "$raw_null_best")" "$(ms "$std_null_best")" "$(ms "$ours_null_med")" "$(ms "$raw_null_med")" "$(ms "$std_null_med")"
+printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "into a pipe" "$(ms "$ours_pipe_best")" "$(ms "$raw_pipe_best")" "$(ms "$std_pipe_best")" "$(ms "$ours_pipe_med")" "$(ms "$raw_pipe_med")" "$(ms "$std_pipe_med")"
+echo "to /dev/null: ours / standard-C++ floor: median $(ratio "$ours_null_med" "$std_null_med"), best $(ratio "$ours_null_best" "$std_null_best")   (target <= 1.05)"
+echo "to /dev/null: ours / write(2) floor:     median $(ratio "$ours_null_med" "$raw_null_med"), best $(ratio "$ours_null_best" "$raw_null_best")"
+echo "to /dev/null: standard-C++ / write(2):   median $(ratio "$std_null_med" "$raw_null_med")"
+echo "into a pipe:  ours / standard-C++ floor: median $(ratio "$ours_pipe_med" "$std_pipe_med"), best $(ratio "$ours_pipe_best" "$std_pipe_best")"
+echo "into a pipe:  ours / write(2) floor:     median $(ratio "$ours_pipe_med" "$raw_pipe_med"), best $(ratio "$ours_pipe_best" "$raw_pipe_best")"
+write_calls "$program"
 
 echo
 echo "== peak memory"
 line="$data/line-20MB.txt"
 "$bin/generate_program" 20000000 --single-line --end >"$line"
-for input in "$program" "$line"; do
+inputs=("$program" "$line")
+# One line that is one token: the line and the token are the whole cost.
+big_line_bytes="${BIG_LINE_BYTES:-1000000000}"
+if [[ $big_line_bytes -gt 0 ]]; then
+  big_line="$data/one-token-line.txt"
+  if [[ ! -f $big_line || $(stat -c %s "$big_line") -ne $((big_line_bytes + 4)) ]]; then
+    { head -c "$big_line_bytes" /dev/zero | tr '\0' w; printf '\n.\nq'; } >"$big_line"
+  fi
+  inputs+=("$big_line")
+fi
+for input in "${inputs[@]}"; do
   echo "$(basename "$input"): $("$bin/needed_bytes" <"$input")"
   rss=$(peak_rss "$input")
   need=$(needed "$input")

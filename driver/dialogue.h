@@ -5,11 +5,41 @@
 
 #include <istream>
 
+// How a run ended. The failures are listed from the least to the most
+// severe; a run in which several things failed ends with the most severe of
+// them, and only that one is reported.
+enum class runStatus {
+  succeeded,
+  outputFailed,  // std::cout could not take everything written to it
+  inputFailed,   // a read of the input failed; the run went on as at its end
+  outOfMemory,   // memory ran out; the run ended there
+};
+
+// The more severe of two statuses.
+inline runStatus worseOf(runStatus a, runStatus b) { return a < b ? b : a; }
+
 // Runs the whole dialogue: analyses the built-in sample program, asks for a
 // program read from `input` one line at a time up to a line that is exactly
 // ".", analyses it, then waits at "Press Q to quit " for one character other
-// than white space. End of input ends the program being typed and the wait.
-// Everything is written to std::cout.
-void runDialogue(std::istream& input);
+// than white space. Everything is written to std::cout, which is flushed
+// before every read of `input`.
+//
+// End of input ends the program being typed and the wait; the characters
+// after the last line feed are a last line. A read that fails (the stream
+// buffer throws) is taken as the end of input at that point, and `input` is
+// read no more: the lines read until then are listed and analysed, the
+// final prompt is written, and the result is inputFailed. When memory runs
+// out (std::bad_alloc, from reading or from anywhere else), the dialogue
+// ends at once with outOfMemory. Otherwise the result is outputFailed when
+// std::cout is in error at the end, and succeeded when it is not.
+//
+// `input` throws on badbit while the dialogue runs, so that getline passes
+// on what its buffer or the line's string threw instead of hiding it in the
+// state; its exception mask is restored on return.
+runStatus runDialogue(std::istream& input);
+
+// The one line written on standard error for a status, without its line
+// feed; nullptr for succeeded.
+const char* failureMessage(runStatus status);
 
 #endif  // LEXER_DRIVER_DIALOGUE_H

@@ -6,14 +6,17 @@
 // a line feed belongs to the line end) must be the only one applied, so on
 // Windows both streams are put in binary mode; elsewhere they are binary
 // already, and the output has the same bytes on every platform.
+//
+// A run that fails (a read, a write or memory) says so in one line on
+// standard error and ends with status 1; every other run ends with status 0
+// and writes nothing there.
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-
-#include <cstdio>
 #endif
 
 #include "driver/dialogue.h"
@@ -23,23 +26,27 @@ int main() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 #endif
+  // A reader that goes away, or a file that may grow no more, makes the
+  // writes fail; neither must kill the run, which reads its input to the
+  // end like any other and then reports the failed write.
 #ifdef SIGPIPE
-  // A reader that goes away makes the writes fail; it must not kill the
-  // run, which reads its input to the end like any other.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
   // Standard input gets a buffered stream of its own, which reads lines far
   // faster than the one shared with C's stdio.
   std::ios::sync_with_stdio(false);
 
-  runDialogue(std::cin);
+  runStatus status = runDialogue(std::cin);
+  // Where std::cin still reads through C's stdin (libc++, MSVC), a failed
+  // read ends the stream as the end of input does, and only stdin's error
+  // indicator tells the two apart.
+  if (std::ferror(stdin)) status = worseOf(status, runStatus::inputFailed);
 
-  // Output that could not be written, in full, is a failure: standard
-  // output closed, a full device, a reader that went away.
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << "lexer: cannot write standard output\n";
-    return 1;
-  }
-  return 0;
+  const char* const message = failureMessage(status);
+  if (message == nullptr) return 0;
+  std::cerr << message << '\n';
+  return 1;
 }

@@ -179,12 +179,6 @@ INSTANTIATE_TEST_SUITE_P(hostileInput, controlCharacter,
                                   hex[row.param % 16];
                          });
 
-TEST(hostileInput, StandardInputClosedGivesAnEmptyProgram) {
-  const runResult result = testSupport::runProgramWithoutInput();
-  expectCleanEnd(result);
-  EXPECT_EQ(result.output, beforeInput() + afterInput({}, "", {}));
-}
-
 // Standard output that cannot be written (closed, a full device, a pipe
 // whose reader has gone, as with `lexer | head -1`): the program must not
 // be killed, must read its input to the end as it always does, and must

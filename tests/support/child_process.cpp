@@ -9,11 +9,13 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -77,8 +79,9 @@ class FileActions {
   posix_spawn_file_actions_t actions_;
 };
 
-// The child starts with SIGPIPE at its default action and no signal
-// blocked, whatever this process has set, as a shell would start it.
+// The child starts with SIGPIPE and SIGXFSZ at their default actions and
+// no signal blocked, whatever this process has set, as a shell would start
+// it.
 class SpawnAttributes {
  public:
   SpawnAttributes() {
@@ -87,6 +90,7 @@ class SpawnAttributes {
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes_, &defaults);
@@ -215,6 +219,32 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
       break;
     }
     case standardInput::closed: actions.close(STDIN_FILENO); break;
+    case standardInput::directory:
+      actions.open(STDIN_FILENO, "/", O_RDONLY);
+      break;
+    case standardInput::terminal: {
+      inPipe[1] = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (inPipe[1] < 0) fail("posix_openpt");
+      ::fcntl(inPipe[1], F_SETFD, FD_CLOEXEC);
+      if (::grantpt(inPipe[1]) != 0 || ::unlockpt(inPipe[1]) != 0) {
+        fail("grantpt");
+      }
+      const char* const slave = ::ptsname(inPipe[1]);
+      if (slave == nullptr) fail("ptsname");
+      inPipe[0] = ::open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (inPipe[0] < 0) fail(std::string("cannot open ") + slave);
+      // Bytes pass as they are typed, one read takes what has arrived, and
+      // nothing is echoed back.
+      termios modes{};
+      if (::tcgetattr(inPipe[0], &modes) != 0) fail("tcgetattr");
+      modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+      modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
+      modes.c_cc[VMIN] = 1;
+      modes.c_cc[VTIME] = 0;
+      if (::tcsetattr(inPipe[0], TCSANOW, &modes) != 0) fail("tcsetattr");
+      actions.dup2(inPipe[0], STDIN_FILENO);
+      break;
+    }
   }
 
   switch (options.output) {
@@ -246,11 +276,23 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
   makePipe(errPipe);
   actions.dup2(errPipe[1], STDERR_FILENO);
 
-  std::string programPath = kProgram;
-  char* const argv[] = {programPath.data(), nullptr};
+  // Under limits, the runner sets them and then becomes the program.
+  std::vector<std::string> arguments;
+  if (!options.limits.empty()) {
+    arguments.push_back(kLimitsRunner);
+    for (const resourceLimit& limit : options.limits) {
+      arguments.push_back(std::to_string(limit.resource));
+      arguments.push_back(std::to_string(limit.value));
+    }
+    arguments.push_back("--");
+  }
+  arguments.push_back(kProgram);
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   const SpawnAttributes attributes;
-  const int error = ::posix_spawn(&pid_, kProgram.c_str(), actions.get(),
-                                  attributes.get(), argv, environ);
+  const int error = ::posix_spawn(&pid_, argv[0], actions.get(),
+                                  attributes.get(), argv.data(), environ);
   deadline_ = Clock::now() + kHangLimit;
   closeFd(inPipe[0]);
   closeFd(outPipe[1]);
@@ -536,6 +578,11 @@ runResult runProgram(const std::string& input, standardOutput output) {
   options.output = output;
   ChildProcess child(options);
   return finish(child, output);
+}
+
+runResult runProgram(const SpawnOptions& options) {
+  ChildProcess child(options);
+  return finish(child, options.output);
 }
 
 runResult runProgramWithoutInput() {

@@ -5,10 +5,12 @@
 //
 // Standard input is a pipe the test writes to, a file holding given bytes
 // (opened here, so that the offset the child leaves behind tells how much
-// of it was read), or closed. Standard output is a pipe, a file, closed,
+// of it was read), a directory, a pseudo-terminal the test types into and
+// can hang up, or closed. Standard output is a pipe, a file, closed,
 // /dev/full, or a pipe whose reader has gone. Standard error is always a
-// pipe. The child starts with SIGPIPE at its default action, as it would
-// from a shell, whatever the test runner has set.
+// pipe. The child starts with SIGPIPE and SIGXFSZ at their default
+// actions, as it would from a shell, whatever the test runner has set, and
+// under the resource limits the test asks for.
 //
 // Every child lives under one hang limit, kHangLimit, counted from its
 // start: no wait of the runner goes past it, and a child still running then
@@ -19,6 +21,7 @@
 #define LEXER_TESTS_SUPPORT_CHILD_PROCESS_H
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -39,14 +42,30 @@ inline constexpr std::chrono::seconds kHangLimit{LEXER_TEST_HANG_LIMIT_SECONDS};
 // The program under test.
 inline const std::string kProgram = LEXER_TEST_PROGRAM;
 
+// The helper that starts it under resource limits (run_with_limits.cpp).
+inline const std::string kLimitsRunner = LEXER_TEST_LIMITS_RUNNER;
+
 // Everything a run writes before it reads its first input line: the
 // analysis of the sample program and the input prompt, byte for byte.
 const std::string& beforeInput();
 
 enum class standardInput {
-  pipe,    // written by the test with writeInput() or feed()
-  file,    // a file holding SpawnOptions::inputBytes
-  closed,  // file descriptor 0 closed, as with <&-
+  pipe,       // written by the test with writeInput() or feed()
+  file,       // a file holding SpawnOptions::inputBytes
+  closed,     // file descriptor 0 closed, as with <&-
+  directory,  // the directory "/", as with < /: every read fails
+  // The slave side of a pseudo-terminal (no echo, no line editing, not the
+  // child's controlling terminal), typed into with writeInput();
+  // closeInput() closes the master side, as when a terminal goes away:
+  // the child's reads then fail with EIO.
+  terminal,
+};
+
+// A resource limit (RLIMIT_AS, RLIMIT_FSIZE, ...) set as both the soft and
+// the hard limit in the child before the program starts.
+struct resourceLimit {
+  int resource;
+  rlim_t value;
 };
 
 enum class standardOutput {
@@ -65,6 +84,7 @@ struct SpawnOptions {
   // For standardOutput::pipe: the capacity to give the pipe, where the
   // system lets a pipe be resized (Linux); 0 keeps the default.
   std::size_t outputPipeSize = 0;
+  std::vector<resourceLimit> limits;
 };
 
 // How the test reads the output pipe while feed() writes the input.
@@ -192,6 +212,10 @@ runResult runProgram(const std::string& input,
 
 // The same with standard input closed.
 runResult runProgramWithoutInput();
+
+// Runs the program to its end as `options` say, with `input` as its whole
+// standard input when that is a file, and collects how it ended.
+runResult runProgram(const SpawnOptions& options);
 
 // The same with both standard streams on pipes, as in `producer | lexer |
 // consumer`: see ChildProcess::feed(). `outputPipeSize` as in SpawnOptions.
