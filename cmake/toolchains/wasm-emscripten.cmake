@@ -50,6 +50,12 @@ if(LEXER_NODE)
   endif()
 endif()
 
+# The program reports a failed read and memory that runs out by catching
+# what the standard library throws, so exceptions are WebAssembly's own:
+# nothing to pay until one is thrown, where Emscripten's default would
+# abort at the first throw.
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions")
+
 # The programs are console programs for node:
 # - NODERAWFS: standard input and output are node's own file descriptors,
 #   read and written as a native program does: every byte as soon as it is
@@ -61,4 +67,4 @@ endif()
 #   runs as it is; a separate lexer.wasm would be loaded with node's fetch
 #   where node has one (18 to 21), which takes a path for no URL and fails.
 # - memory grows as the input needs, up to the 4 GB of 32-bit WebAssembly.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-sNODERAWFS=1 -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB")
