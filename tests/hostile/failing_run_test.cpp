@@ -94,6 +94,9 @@ TEST_P(terminalGoesAway, LinesTypedSoFarAreAnalysedAndTheFailureReported) {
   options.input = standardInput::terminal;
   options.output = standardOutput::file;
   ChildProcess child(options);
+  // At the prompt first, so that the wait after typing knows the child has
+  // read all that was typed.
+  ASSERT_TRUE(child.waitUntilBlockedReadingInput());
   ASSERT_TRUE(child.writeInput(GetParam().typed));
   ASSERT_TRUE(child.waitUntilBlockedReadingInput());
   child.closeInput();  // the terminal goes away

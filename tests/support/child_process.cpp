@@ -163,6 +163,18 @@ std::optional<waitingPlace> lookAt(pid_t pid) {
   return place;
 }
 
+// The bytes a process has taken with its reads ("rchar" of /proc/<pid>/io);
+// -1 when unknown.
+long long bytesReadBy(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
 #if defined(__linux__)
 bool sleepsReading(const waitingPlace& place, long fd) {
   return place.state == 'S' && place.call == SYS_read &&
@@ -243,6 +255,7 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
       modes.c_cc[VTIME] = 0;
       if (::tcsetattr(inPipe[0], TCSANOW, &modes) != 0) fail("tcsetattr");
       actions.dup2(inPipe[0], STDIN_FILENO);
+      terminal_ = true;
       break;
     }
   }
@@ -335,6 +348,7 @@ void ChildProcess::kill() {
 }
 
 bool ChildProcess::writeInput(std::string_view text) {
+  if (terminal_) typedSinceWait_ += text.size();
   while (!text.empty()) {
     if (stdinFd_ < 0 || Clock::now() >= deadline_) return false;
     pump(deadline_, 65536, &text, text.size());
@@ -495,7 +509,16 @@ bool ChildProcess::canSeeBlockedRead() {
              << " instead of waiting for input";
     }
     if (stdout_.size() == arrived && waitsForInput()) {
-      return ::testing::AssertionSuccess();
+      const long long bytesRead = terminal_ ? bytesReadBy(pid_) : -1;
+      const bool tookTyping =
+          !terminal_ || bytesReadAtWait_ < 0 ||
+          bytesRead >=
+              bytesReadAtWait_ + static_cast<long long>(typedSinceWait_);
+      if (tookTyping) {
+        bytesReadAtWait_ = bytesRead;
+        typedSinceWait_ = 0;
+        return ::testing::AssertionSuccess();
+      }
     }
     pauseBetweenLooks();
   }

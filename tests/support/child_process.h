@@ -138,7 +138,11 @@ class ChildProcess {
 
   // Waits until the child is blocked reading standard input, with nothing
   // left in the input pipe: it has taken everything written to it, done all
-  // it does with that, and waits for more. What it has written by then is
+  // it does with that, and waits for more. A terminal shows no count of
+  // what waits in it, and typed bytes reach it a little later than they
+  // are written; there the child must also have read, since the last
+  // successful wait, as many bytes as were typed since (so wait once
+  // before typing, to set that mark). What it has written by then is
   // in the output pipe, so outputSoFar() then shows whether it answered.
   // Fails when the child exits, or when the hang limit passes first.
   ::testing::AssertionResult waitUntilBlockedReadingInput();
@@ -188,7 +192,12 @@ class ChildProcess {
   int stdinFd_ = -1;
   int stdoutFd_ = -1;
   int stderrFd_ = -1;
-  int inputFileFd_ = -1;  // the parent's descriptor of the input file
+  int inputFileFd_ = -1;   // the parent's descriptor of the input file
+  bool terminal_ = false;  // standard input is a pseudo-terminal
+  // Bytes typed into the terminal since the last successful wait, and the
+  // child's count of bytes read (/proc/<pid>/io) at that wait; -1 before.
+  std::size_t typedSinceWait_ = 0;
+  long long bytesReadAtWait_ = -1;
   std::string outputPath_;
   std::string stdout_;
   std::string stderr_;
