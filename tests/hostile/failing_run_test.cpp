@@ -86,6 +86,9 @@ std::ostream& operator<<(std::ostream& out, const hangUpCase& c) {
 class terminalGoesAway : public testing::TestWithParam<hangUpCase> {};
 
 TEST_P(terminalGoesAway, LinesTypedSoFarAreAnalysedAndTheFailureReported) {
+  if (!ChildProcess::canMakeTerminal()) {
+    GTEST_SKIP() << "this system makes no pseudo-terminal (no /dev/pts?)";
+  }
   if (!ChildProcess::canSeeBlockedRead()) {
     GTEST_SKIP() << "this system does not show where a process waits, so "
                     "the test cannot tell when all it typed was taken";

@@ -484,6 +484,18 @@ std::string ChildProcess::outputSoFar() {
   return takeOutput();
 }
 
+bool ChildProcess::canMakeTerminal() {
+  static const bool possible = [] {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) return false;
+    const bool usable = ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
+                        ::ptsname(master) != nullptr;
+    ::close(master);
+    return usable;
+  }();
+  return possible;
+}
+
 bool ChildProcess::canSeeBlockedRead() {
 #if defined(__linux__)
   static const bool visible = lookAt(::getpid()).has_value();

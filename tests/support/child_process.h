@@ -151,6 +151,10 @@ class ChildProcess {
   // (it reads /proc/<pid>/stat and /proc/<pid>/syscall, which Linux has).
   static bool canSeeBlockedRead();
 
+  // Whether this system can make a pseudo-terminal for standardInput::
+  // terminal (a chroot without /dev/pts mounted cannot).
+  static bool canMakeTerminal();
+
   // Everything the child has written to standard error so far, after
   // draining what is still in the pipe without waiting for more.
   std::string errorOutput();
