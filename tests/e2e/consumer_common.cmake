@@ -37,27 +37,8 @@ foreach(dir IN LISTS RUNTIME_DIRS)
   add_library_search_path("${dir}")
 endforeach()
 
-string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_tag)
-set(work "${WORK_ROOT}/consumer-test-${run_tag}")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}")
-
-macro(fail)
-  file(REMOVE_RECURSE "${work}")
-  message(FATAL_ERROR ${ARGN})
-endmacro()
-
-# Runs a command that must succeed; its standard output ends up in
-# ${out_var}.
-function(run out_var)
-  execute_process(COMMAND ${ARGN}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    fail("command failed (${rc}): ${shown}\n--- stdout:\n${out}\n--- stderr:\n${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
+set(scratch_kind consumer)
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
 
 set(config_args)
 if(NOT "${CONFIG}" STREQUAL "")

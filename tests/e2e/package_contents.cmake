@@ -10,27 +10,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
 require_variables(BUILD_DIR WORK_ROOT CPACK VERSION INSTALL_BINDIR INSTALL_LIBDIR
                   INSTALL_INCLUDEDIR INSTALL_DOCDIR PROGRAM_NAME LIBRARY_FILES)
 
-string(RANDOM LENGTH 10 ALPHABET 0123456789abcdef run_tag)
-set(work "${WORK_ROOT}/package-test-${run_tag}")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}")
-macro(fail)
-  file(REMOVE_RECURSE "${work}")
-  message(FATAL_ERROR ${ARGN})
-endmacro()
+set(scratch_kind package)
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/install_tree.cmake)
-
-# Runs a command that must succeed; its standard output ends up in
-# ${out_var}.
-function(run out_var)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${work}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    string(REPLACE ";" " " shown "${ARGN}")
-    fail("command failed (${rc}): ${shown}\n--- stdout:\n${out}\n--- stderr:\n${err}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-endfunction()
 
 # The targets file of the build's configuration, as install(EXPORT) names it.
 if("${CONFIG}" STREQUAL "")
