@@ -26,14 +26,14 @@ using lexer_internal::loadSafe;
 
 tokenCategory literalOf(const std::string& token) {
   const std::size_t size = token.size() < 8 ? token.size() : 8;
-  return lexer_internal::literalCategory(loadSafe(token.data(), size),
+  return lexer_internal::literalCategory(loadSafe{}(token.data(), size),
                                          token.size());
 }
 
 // The word rule; the empty token passes as a number.
 tokenCategory wordOf(const std::string& token) {
   if (token.empty()) return NUMERICAL_LITERAL;
-  return lexer_internal::wordCategory(token.data(), token.size(), loadSafe);
+  return lexer_internal::wordCategory(token.data(), token.size(), loadSafe{});
 }
 
 bool isKeyword(const std::string& token) { return literalOf(token) == KEYWORD; }

@@ -57,16 +57,24 @@ constexpr word loadShort(const char* p, std::size_t n) {
 }
 
 // The n bytes at p (n <= 8) as a word: from a string, reading no further;
-// from the scanner's buffer, which is padded, as a whole word.
-inline word loadSafe(const char* p, std::size_t n) {
-  return n == 8 ? loadWord(p) : loadShort(p, n);
-}
-inline word loadPadded(const char* p, std::size_t) { return loadWord(p); }
+// from the scanner's buffer, which is padded, as a whole word. (Function
+// objects, so that the rule bodies that take them are inlined whole.)
+struct loadSafe {
+  word operator()(const char* p, std::size_t n) const {
+    return n == 8 ? loadWord(p) : loadShort(p, n);
+  }
+};
+struct loadPadded {
+  word operator()(const char* p, std::size_t) const { return loadWord(p); }
+};
+struct loadConstant {
+  constexpr word operator()(const char* p, std::size_t n) const {
+    return loadShort(p, n);
+  }
+};
 
-// The lanes below lane n, all bits set (n <= 8).
-constexpr word lowLanes(std::size_t n) {
-  return n >= 8 ? ~word{0} : (word{1} << (8 * n)) - 1;
-}
+// The lanes below lane n, all bits set (1 <= n <= 8).
+constexpr word lowLanes(std::size_t n) { return ~word{0} >> (64 - 8 * n); }
 
 // Lanes whose byte is zero get 0x01, the others 0.
 constexpr word zeroLanes(word x) {
@@ -181,19 +189,22 @@ static_assert(kWordBit == 2 && kBlankBit == 1 && kJoinsBit == 8 &&
                   kSameBit == 16 && kEqualsFollowsBit == 32 && kEqualsBit == 64,
               "continuesLanes shifts each bit down to bit 0");
 
-// continuesLanes says the same as endsToken for every pair of bytes.
+// continuesLanes says the same as endsToken for every byte, followed by
+// each byte that the rule can tell apart: one of every class, each byte of
+// the classes that look at the next byte, and the byte itself.
 constexpr bool continuationIsTheSpacingRule() {
+  constexpr std::string_view kNext = {"\0 a,=/&|<>\"_\x80", 13};
   for (unsigned c = 1; c < 256; ++c) {
-    for (unsigned n = 0; n < 256; ++n) {
+    const charClass current = classify(static_cast<unsigned char>(c));
+    for (std::size_t k = 0; k <= kNext.size(); ++k) {
+      const unsigned n =
+          k < kNext.size() ? static_cast<unsigned char>(kNext[k]) : c;
       const charClass next = classify(static_cast<unsigned char>(n));
       const bool goesOn =
           (continuesLanes(kByteBits[c], kByteBits[n], c == n ? 1 : 0) & 1) != 0;
       const bool ends = next == blank || next == lineEnd ||
-                        endsToken(classify(static_cast<unsigned char>(c)), next,
-                                  c == n, n == '=');
-      if (classify(static_cast<unsigned char>(c)) != blank && goesOn == ends) {
-        return false;
-      }
+                        endsToken(current, next, c == n, n == '=');
+      if (current != blank && goesOn == ends) return false;
     }
   }
   return true;
@@ -232,63 +243,87 @@ inline constexpr exactLiteral kExactLiterals[] = {
 
 // The word rule: an identifier is a letter followed by letters and digits;
 // a number is digits with at most one point anywhere, but not the lone
-// point. `p` holds `size` bytes; `load(q, n)` gives the n bytes at q, at
-// most 8, as a word (a scanner may read beyond them, a predicate may not).
+// point. The kinds of a token's bytes are gathered 8 bytes at a time.
+struct wordKinds {
+  word letters = 0;  // the high bit of each lane that is a letter
+  word others = 0;   // ... that is no letter, digit or point
+  word points = 0;   // ... that is a point
+  bool manyPoints = false;
+};
+
+// Adds the kinds of the first n bytes (n <= 8) of w.
+constexpr void addKinds(wordKinds& kinds, word w, std::size_t n) {
+  const word ascii = ~w & kHighBits;
+  const word low7 = w & ~kHighBits;
+  const auto atLeast = [](word x, unsigned c) {
+    return (x + (0x80U - c) * kLanes) & kHighBits;
+  };
+  const word folded = low7 | 0x20 * kLanes;  // upper case to lower
+  const word letter = atLeast(folded, 'a') & ~atLeast(folded, 'z' + 1) & ascii;
+  const word digit = atLeast(low7, '0') & ~atLeast(low7, '9' + 1) & ascii;
+  const word point = zeroLanes(w ^ ('.' * kLanes)) << 7;
+  const word kept = lowLanes(n) & kHighBits;
+  kinds.letters |= letter & kept;
+  kinds.others |= ~(letter | digit | point) & kept;
+  const word newPoints = point & kept;
+  kinds.manyPoints = kinds.manyPoints | ((newPoints & (newPoints - 1)) != 0) |
+                     ((kinds.points != 0) & (newPoints != 0));
+  kinds.points |= newPoints;
+}
+
+inline constexpr tokenCategory kByWordRule[4] = {UNKNOWN, ID_NAME,
+                                                 NUMERICAL_LITERAL, UNKNOWN};
+
+// Computed without branches: the kinds of tokens come in no order that a
+// branch predictor could learn.
+constexpr tokenCategory wordRule(const wordKinds& kinds, bool firstIsLetter,
+                                 std::size_t size) {
+  const bool onlyWordBytes = kinds.others == 0;
+  const bool identifier = firstIsLetter & onlyWordBytes & (kinds.points == 0);
+  const bool number = onlyWordBytes & (kinds.letters == 0) & !kinds.manyPoints &
+                      !((size == 1) & (kinds.points != 0));
+  return kByWordRule[unsigned{identifier} | (unsigned{number} << 1)];
+}
+
+// The word rule on the `size` bytes at p (size > 0); `load(q, n)` gives
+// the n bytes at q, at most 8, as a word.
 template <typename Load>
 constexpr tokenCategory wordCategory(const char* p, std::size_t size,
                                      Load load) {
-  word others = 0;  // high bit in each lane of neither kind below
-  word letters = 0;
-  unsigned points = 0;
+  wordKinds kinds;
   for (std::size_t at = 0; at < size; at += 8) {
     const std::size_t n = size - at < 8 ? size - at : 8;
-    const word w = load(p + at, n);
-    const word ascii = ~w & kHighBits;
-    const word low7 = w & ~kHighBits;
-    const auto atLeast = [low7](unsigned c) {
-      return (low7 + (0x80U - c) * kLanes) & kHighBits;
-    };
-    const word folded = (low7 | 0x20 * kLanes);
-    const word letter = ((folded + (0x80U - 'a') * kLanes) &
-                         ~(folded + (0x80U - 'z' - 1) * kLanes) & kHighBits) &
-                        ascii;
-    const word digit = atLeast('0') & ~atLeast('9' + 1) & ascii;
-    const word point = zeroLanes(w ^ ('.' * kLanes)) << 7;
-    const word kept = lowLanes(n) & kHighBits;
-    letters |= letter & kept;
-    others |= ~(letter | digit | point) & kept;
-    points += countBits(point & kept);
+    addKinds(kinds, load(p + at, n), n);
   }
-  const bool firstIsLetter = isAsciiLetter(static_cast<unsigned char>(p[0]));
-  if (firstIsLetter && others == 0 && points == 0) return ID_NAME;
-  if (others == 0 && letters == 0 && points <= 1 && !(size == 1 && points == 1))
-    return NUMERICAL_LITERAL;
-  return UNKNOWN;
+  return wordRule(kinds, isAsciiLetter(static_cast<unsigned char>(p[0])), size);
 }
 
 // The exact-match literals by length and first byte, as an index into
-// kExactLiterals, or -1: no two literals share both, so one masked 8-byte
-// comparison decides whether a token is one of them.
+// kExactLiterals: no two literals share both, so one masked 8-byte
+// comparison decides whether a token is one of them. Entries without a
+// literal, and row 0 for longer tokens, point one past the table, at
+// UNKNOWN.
 inline constexpr std::size_t kLongestLiteral = 8;
+inline constexpr std::size_t kLiteralCount = std::size(kExactLiterals);
 
 struct literalIndex {
-  std::array<std::array<signed char, 128>, kLongestLiteral + 1> at{};
-  std::array<word, std::size(kExactLiterals)> bytes{};
+  std::array<std::array<unsigned char, 256>, kLongestLiteral + 1> at{};
+  std::array<word, kLiteralCount + 1> bytes{};
+  std::array<tokenCategory, kLiteralCount + 1> category{};
 };
 
 constexpr literalIndex makeLiteralIndex() {
   literalIndex index;
-  for (auto& row : index.at) row.fill(-1);
+  for (auto& row : index.at) row.fill(kLiteralCount);
   std::size_t k = 0;
   for (const exactLiteral& literal : kExactLiterals) {
     const auto first = static_cast<unsigned char>(literal.text[0]);
-    index.at[literal.text.size()][first] = static_cast<signed char>(k);
-    for (std::size_t j = literal.text.size(); j-- > 0;) {
-      index.bytes[k] =
-          (index.bytes[k] << 8) | static_cast<unsigned char>(literal.text[j]);
-    }
+    index.at[literal.text.size()][first] = static_cast<unsigned char>(k);
+    index.bytes[k] = loadShort(literal.text.data(), literal.text.size());
+    index.category[k] = literal.category;
     ++k;
   }
+  index.category[kLiteralCount] = UNKNOWN;
   return index;
 }
 inline constexpr literalIndex kLiteralIndex = makeLiteralIndex();
@@ -296,15 +331,12 @@ inline constexpr literalIndex kLiteralIndex = makeLiteralIndex();
 // The category of an exact-match literal, or UNKNOWN. `first8` holds the
 // token's first bytes (up to 8; any bytes beyond `size` are ignored).
 constexpr tokenCategory literalCategory(word first8, std::size_t size) {
-  if (size == 0 || size > kLongestLiteral) return UNKNOWN;
-  const auto first = static_cast<unsigned char>(first8 & 0xFF);
-  if (first >= 128) return UNKNOWN;
-  const int k = kLiteralIndex.at[size][first];
-  if (k < 0) return UNKNOWN;
-  const auto literal = static_cast<std::size_t>(k);
-  return (first8 & lowLanes(size)) == kLiteralIndex.bytes[literal]
-             ? kExactLiterals[literal].category
-             : UNKNOWN;
+  const std::size_t row = size <= kLongestLiteral ? size : 0;
+  const unsigned k = kLiteralIndex.at[row][first8 & 0xFF];
+  const word kept = lowLanes(size == 0 ? 1 : size < 8 ? size : 8);
+  // No branch on the comparison: half the tokens are literals.
+  const unsigned miss = (first8 & kept) != kLiteralIndex.bytes[k];
+  return kLiteralIndex.category[k + (kLiteralCount - k) * miss];
 }
 
 // The string-literal rule: two characters or more, the first and the last
@@ -319,12 +351,12 @@ constexpr bool literalsFitTheIndex() {
   for (const exactLiteral& literal : kExactLiterals) {
     const std::string_view text = literal.text;
     const auto first = static_cast<unsigned char>(text[0]);
-    if (text.size() > kLongestLiteral || first >= 128 ||
-        kLiteralIndex.at[text.size()][first] != static_cast<signed char>(k++)) {
+    if (text.empty() || text.size() > kLongestLiteral ||
+        kLiteralIndex.at[text.size()][first] != k++) {
       return false;
     }
     const tokenCategory byWords =
-        wordCategory(text.data(), text.size(), loadShort);
+        wordCategory(text.data(), text.size(), loadConstant{});
     if ((byWords == ID_NAME) != (literal.category == KEYWORD) ||
         byWords == NUMERICAL_LITERAL || isQuoted(text)) {
       return false;
@@ -336,25 +368,17 @@ static_assert(literalsFitTheIndex(),
               "literals are told apart by length and first byte, and only "
               "keywords pass another rule");
 
-// The category of any token by the rules in their fixed order: a token
-// whose first byte is a letter, digit or point can only be a keyword or
-// pass the word rule, one that begins with a quote only the string rule,
-// and any other only be an exact-match literal.
-// `token` is not empty.
+// The category of any token (not empty) by the rules in their fixed order:
+// an exact-match literal comes first, which puts the keywords ahead of the
+// identifiers; a token that begins with a quote can only pass the string
+// rule; any other, the word rule.
 template <typename Load>
 constexpr tokenCategory categoryOf(std::string_view token, Load load) {
-  const unsigned char bits = kByteBits[static_cast<unsigned char>(token[0])];
-  if ((bits & kQuoteBit) != 0)
-    return isQuoted(token) ? STRING_LITERAL : UNKNOWN;
+  if (token[0] == '"') return isQuoted(token) ? STRING_LITERAL : UNKNOWN;
   const std::size_t size = token.size();
-  const word first8 = load(token.data(), size < 8 ? size : 8);
-  if ((bits & kWordBit) == 0) return literalCategory(first8, size);
-  const tokenCategory category = wordCategory(token.data(), size, load);
-  if (category == ID_NAME && size <= kLongestLiteral) {
-    const tokenCategory keyword = literalCategory(first8, size);
-    if (keyword != UNKNOWN) return keyword;
-  }
-  return category;
+  const tokenCategory literal =
+      literalCategory(load(token.data(), size < 8 ? size : 8), size);
+  return literal != UNKNOWN ? literal : wordCategory(token.data(), size, load);
 }
 
 }  // namespace lexer_internal

@@ -33,7 +33,9 @@ struct tableSink {
   void take(const tokenText& text, tokenCategory category) {
     const std::string& token = filler.put(text);
     categoryVect->push_back(category);
-    if (category == UNKNOWN) writeNotice(token);
+    if (category == UNKNOWN) [[unlikely]] {
+      writeNotice(token);
+    }
   }
 
   std::vector<std::vector<std::string>>* tokenTable;

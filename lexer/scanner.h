@@ -75,16 +75,19 @@ struct scanBuffer {
 
 // The byte bits of the 8 bytes at p, in lanes.
 inline word bitsWord(const char* p) {
-  word bits = 0;
-  for (int k = 7; k >= 0; --k) {
-    bits = (bits << 8) | kByteBits[static_cast<unsigned char>(p[k])];
-  }
-  return bits;
+  const auto at = [p](int k) {
+    return word{kByteBits[static_cast<unsigned char>(p[k])]} << (8 * k);
+  };
+  return at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
 }
 
 constexpr word prefixXor(word x) {
-  for (int shift = 1; shift < 64; shift *= 2) x ^= x << shift;
-  return x;
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  return x ^ (x << 32);
 }
 
 // Fills the planes of the first `blocks` blocks of the buffer.
@@ -141,18 +144,22 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
   }
 }
 
-// The bits of planes[] in [from, to), counted, and whether there are any.
-inline std::size_t bitsIn(const word* planes, std::size_t from,
-                          std::size_t to) {
+// The start bits of bytes [from, to), counted; 0 when the line holds an
+// odd bit there, which leaves it to the slow path.
+inline std::size_t tokensIn(const word* starts, const word* odd,
+                            std::size_t from, std::size_t to, bool& isOdd) {
   std::size_t count = 0;
+  word strange = 0;
   while (from < to) {
     const std::size_t k = from / 64;
     const std::size_t stop = to - k * 64 < 64 ? to - k * 64 : 64;
     const word mask = (stop == 64 ? ~word{0} : (word{1} << stop) - 1) &
                       (~word{0} << (from % 64));
-    count += countBits(planes[k] & mask);
+    count += countBits(starts[k] & mask);
+    strange |= odd[k] & mask;
     from = k * 64 + stop;
   }
+  isOdd = strange != 0;
   return count;
 }
 
@@ -184,9 +191,30 @@ inline bool holdsControlBlanks(const char* p, std::size_t n) {
     const word tabToCr = ((low7 + (0x80U - '\t') * kLanes) &
                           ~(low7 + (0x80U - '\r' - 1) * kLanes)) &
                          ~w & kHighBits;
-    found |= tabToCr & lowLanes(n - at);
+    found |= tabToCr & lowLanes(n - at < 8 ? n - at : 8);
   }
   return found != 0;
+}
+
+// The category of a token that the planes found, not a literal, in the
+// padded buffer: categoryOf, but for up to 8 bytes without a branch on the
+// token's kind. Such a token that begins with a letter, digit or point is
+// made of them alone (the spacing rule ends it at any other byte), so a
+// letter is a byte from "A" on and a point a byte below "0".
+inline tokenCategory categoryOfFound(const char* t, std::size_t size) {
+  if (size > 8) return categoryOf({t, size}, loadPadded{});
+  const word w = loadWord(t);
+  const word kept = lowLanes(size) & kHighBits;
+  const word low7 = w & ~kHighBits;
+  wordKinds kinds;
+  kinds.letters = (low7 + (0x80U - 'A') * kLanes) & kept;
+  kinds.points = ~(low7 + (0x80U - '0') * kLanes) & kept;
+  kinds.others = (kByteBits[static_cast<unsigned char>(*t)] & kWordBit) == 0;
+  kinds.manyPoints = (kinds.points & (kinds.points - 1)) != 0;
+  const tokenCategory literal = literalCategory(w, size);
+  const tokenCategory byWords =
+      wordRule(kinds, (kinds.letters & 0x80) != 0, size);
+  return literal != UNKNOWN ? literal : byWords;
 }
 
 // The slow path: the tokens of a line (up to its first NUL) as the
@@ -246,7 +274,7 @@ void scanSlowLine(const char* line, Sink& sink) {
   sink.begin(count);
   spacedTokens(line, [&sink](const std::string& token) {
     tokenCategory category = UNKNOWN;
-    if constexpr (Sink::kCategories) category = categoryOf(token, loadSafe);
+    if constexpr (Sink::kCategories) category = categoryOf(token, loadSafe{});
     sink.take(tokenText{token}, category);
   });
 }
@@ -286,12 +314,13 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
     std::size_t from = 0;
     for (; first < last; ++first) {
       const std::size_t to = from + std::string_view(lines[first]).size();
-      if (bitsIn(odd, from, to) != 0) {
+      bool isOdd = false;
+      std::size_t tokens = tokensIn(starts, odd, from, to, isOdd);
+      if (isOdd) {
         scanSlowLine(bytes + from, sink);
         startAt.seek(to);
         endAt.seek(to);
       } else {
-        std::size_t tokens = bitsIn(starts, from, to);
         sink.begin(tokens);
         for (; tokens > 0; --tokens) {
           const std::size_t start = startAt.next();
@@ -302,7 +331,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                 {text, holdsControlBlanks(text.data(), text.size()), !closed},
                 STRING_LITERAL);
           } else if constexpr (Sink::kCategories) {
-            sink.take({text}, categoryOf(text, loadPadded));
+            sink.take({text}, categoryOfFound(text.data(), text.size()));
           } else {
             sink.take({text}, UNKNOWN);
           }
