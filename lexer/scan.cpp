@@ -18,7 +18,8 @@ using namespace lexer_internal;
 constexpr std::size_t kBufferBytes = std::size_t{128} << 10;
 
 // Puts each line's tokens and categories into the tables' entries at the
-// line's index, writing the notice of every unrecognised token.
+// line's index. The notices of a line's unrecognised tokens are written
+// once the line is stored, which keeps them out of the loop over tokens.
 struct tableSink {
   static constexpr bool kCategories = true;
 
@@ -27,15 +28,23 @@ struct tableSink {
     categoryVect = &(*categoryTable)[line];
     categoryVect->clear();
     categoryVect->reserve(count);
-    ++line;
+    unrecognised = false;
   }
 
   void take(const tokenText& text, tokenCategory category) {
-    const std::string& token = filler.put(text);
+    filler.put(text);
     categoryVect->push_back(category);
-    if (category == UNKNOWN) [[unlikely]] {
-      writeNotice(token);
+    unrecognised = unrecognised || category == UNKNOWN;
+  }
+
+  void end() {
+    if (unrecognised) {
+      const std::vector<std::string>& tokenVect = (*tokenTable)[line];
+      for (std::size_t k = 0; k < tokenVect.size(); ++k) {
+        if ((*categoryVect)[k] == UNKNOWN) writeNotice(tokenVect[k]);
+      }
     }
+    ++line;
   }
 
   std::vector<std::vector<std::string>>* tokenTable;
@@ -43,6 +52,7 @@ struct tableSink {
   std::size_t line = 0;
   tokenVectFiller filler;
   std::vector<tokenCategory>* categoryVect = nullptr;
+  bool unrecognised = false;
 };
 
 }  // namespace
@@ -57,6 +67,7 @@ void scanProgram(const std::vector<std::string>& linesOfStatements,
   vectOfCategoryVects.resize(lines);
   if (lines == 0) return;
   scanBuffer buffer(kBufferBytes);
-  tableSink sink{&vectOfTokenVects, &vectOfCategoryVects, 0, {}, nullptr};
+  tableSink sink{
+      &vectOfTokenVects, &vectOfCategoryVects, 0, {}, nullptr, false};
   scanLines(linesOfStatements, lines, buffer, sink);
 }

@@ -265,8 +265,8 @@ void spacedTokens(const char* line, Emit&& emit) {
 }
 
 // Stores the tokens of one line through the slow path. `Sink` has
-// begin(count), take(tokenText, category) and, when kCategories is false,
-// ignores the categories.
+// begin(count), take(tokenText, category) for each token and end(); when
+// its kCategories is false, the categories are not worked out.
 template <typename Sink>
 void scanSlowLine(const char* line, Sink& sink) {
   std::size_t count = 0;
@@ -277,6 +277,7 @@ void scanSlowLine(const char* line, Sink& sink) {
     if constexpr (Sink::kCategories) category = categoryOf(token, loadSafe{});
     sink.take(tokenText{token}, category);
   });
+  sink.end();
 }
 
 // Scans lines [0, count) of `lines` (each a std::string_view, copied into
@@ -336,6 +337,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
             sink.take({text}, UNKNOWN);
           }
         }
+        sink.end();
       }
       from = to + 1;
     }

@@ -24,6 +24,7 @@ struct vectorSink {
 
   void begin(std::size_t count) { filler.start(*tokenVect, count); }
   void take(const tokenText& text, tokenCategory) { filler.put(text); }
+  void end() {}
 
   std::vector<std::string>* tokenVect;
   tokenVectFiller filler;
