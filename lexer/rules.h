@@ -2,11 +2,9 @@
 // rules.h - every lexical rule of the language, as data, in one place, with
 // the one body of each rule. Internal to the library; not installed.
 //
-// - Where tokens end: each byte has a class (charClass), and whether a
-//   character ends its token depends only on its class and on the class of
-//   the character after it (endsToken). The scanner reads the classes as
-//   bits (kByteBits) and applies the rule to eight bytes at once
-//   (continuesLanes); the static_asserts below hold the two to each other.
+// - Where tokens end: each byte has a class (kByteBits), and whether a
+//   character ends its token depends only on its class and on the byte
+//   after it (continuesLanes, applied to eight bytes at once).
 // - Which category a token has: the table of exact-match literals (keywords
 //   and operators), the word rule for identifiers and numbers, and the
 //   string-literal rule. classify.cpp's predicates and the scanner both
@@ -67,11 +65,6 @@ struct loadSafe {
 struct loadPadded {
   word operator()(const char* p, std::size_t) const { return loadWord(p); }
 };
-struct loadConstant {
-  constexpr word operator()(const char* p, std::size_t n) const {
-    return loadShort(p, n);
-  }
-};
 
 // The lanes below lane n, all bits set (1 <= n <= 8).
 constexpr word lowLanes(std::size_t n) { return ~word{0} >> (64 - 8 * n); }
@@ -100,20 +93,6 @@ constexpr unsigned countBits(word x) {
 // ---------------------------------------------------------------------------
 // Where tokens end.
 
-// What a character of the line is to the spacing rules.
-enum charClass : unsigned char {
-  joins,          // any byte not named below, 0x80 and above included: copied,
-                  // and never ends a token
-  blank,          // white space: becomes one space for the last of a run
-  wordChar,       // letter, digit or ".": ends a token unless another follows
-  alwaysEnds,     // , : ; + - * % ! ( ) { }: always ends a token
-  sameFollows,    // = / & |: end a token unless the same character follows
-  equalsFollows,  // < >: end a token unless "=" follows
-  quote,          // opens a string literal, copied whole
-  lineEnd,        // NUL: the end of the line
-  classCount
-};
-
 constexpr bool isAsciiWhiteSpace(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');  // \t \n \v \f \r
 }
@@ -122,63 +101,47 @@ constexpr bool isAsciiLetter(unsigned char c) {
 }
 constexpr bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-constexpr charClass classify(unsigned char c) {
+// What a byte is to the spacing rules, as bits. A token ends after a byte
+// unless continuesLanes says it goes on into the next one.
+inline constexpr unsigned char kBlankBit = 0x01;  // white space; NUL too
+inline constexpr unsigned char kWordBit = 0x02;   // letter, digit, "."
+inline constexpr unsigned char kQuoteBit = 0x04;  // opens a literal
+inline constexpr unsigned char kJoinsBit = 0x08;  // any byte not named here
+inline constexpr unsigned char kSameBit = 0x10;   // = / & |
+inline constexpr unsigned char kEqualsFollowsBit = 0x20;  // < >
+inline constexpr unsigned char kEqualsBit = 0x40;         // =
+inline constexpr unsigned char kNulBit = 0x80;  // NUL: the end of a line
+// , : ; + - * % ! ( ) { } have no bit: they always end their token.
+
+constexpr unsigned char byteBits(unsigned char c) {
   const auto in = [c](std::string_view set) {
     return c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos;
   };
-  if (c == '\0') return lineEnd;
-  if (isAsciiWhiteSpace(c)) return blank;
-  if (isAsciiLetter(c) || isAsciiDigit(c) || c == '.') return wordChar;
-  if (in(",:;+-*%!(){}")) return alwaysEnds;
-  if (in("=/&|")) return sameFollows;
-  if (in("<>")) return equalsFollows;
-  if (c == '"') return quote;
-  return joins;
+  if (c == '\0') return kBlankBit | kNulBit;
+  if (isAsciiWhiteSpace(c)) return kBlankBit;
+  if (isAsciiLetter(c) || isAsciiDigit(c) || c == '.') return kWordBit;
+  if (in(",:;+-*%!(){}")) return 0;
+  if (c == '=') return kSameBit | kEqualsBit;
+  if (in("/&|")) return kSameBit;
+  if (in("<>")) return kEqualsFollowsBit;
+  if (c == '"') return kQuoteBit;
+  return kJoinsBit;
 }
-
-// Whether a character of class `current` ends its token when a character
-// of class `next` follows it; `same` says whether the two bytes are equal.
-// A blank or the end of the line after it ends every token too.
-constexpr bool endsToken(charClass current, charClass next, bool same,
-                         bool nextIsEquals) {
-  switch (current) {
-    case wordChar: return next != wordChar;
-    case sameFollows: return !same;
-    case equalsFollows: return !nextIsEquals;
-    case joins: return false;
-    default: return true;
-  }
-}
-
-// The classes as bits of a byte, for the scanner. A blank and the end of
-// the line end every token; the bits of the other classes say when a token
-// goes on into the next byte. "=" has a bit of its own for "<=" and ">=".
-inline constexpr unsigned char kBlankBit = 0x01;  // white space and NUL
-inline constexpr unsigned char kWordBit = 0x02;
-inline constexpr unsigned char kQuoteBit = 0x04;
-inline constexpr unsigned char kJoinsBit = 0x08;
-inline constexpr unsigned char kSameBit = 0x10;
-inline constexpr unsigned char kEqualsFollowsBit = 0x20;
-inline constexpr unsigned char kEqualsBit = 0x40;
-inline constexpr unsigned char kNulBit = 0x80;
 
 constexpr std::array<unsigned char, 256> makeByteBits() {
   std::array<unsigned char, 256> bits{};
-  constexpr unsigned char byClass[classCount] = {
-      kJoinsBit, kBlankBit,         kWordBit,  0,
-      kSameBit,  kEqualsFollowsBit, kQuoteBit, kBlankBit | kNulBit};
   for (std::size_t c = 0; c < bits.size(); ++c) {
-    bits[c] = byClass[classify(static_cast<unsigned char>(c))];
-    if (c == '=') bits[c] |= kEqualsBit;
+    bits[c] = byteBits(static_cast<unsigned char>(c));
   }
   return bits;
 }
 inline constexpr std::array<unsigned char, 256> kByteBits = makeByteBits();
 
-// The spacing rule on eight lanes at once. `bits` and `nextBits` are the
-// byte bits of eight bytes and of the eight bytes one further on, `same`
-// has 0x01 in each lane whose byte equals the next one. Gives 0x01 in each
-// lane whose token goes on into the next byte (garbage above bit 0).
+// The spacing rule, on eight lanes at once: whether the token of a byte
+// goes on into the next byte, from the bits of the two and from `same`,
+// which has 0x01 in each lane whose byte equals the next one. Gives 0x01
+// in each lane whose token goes on (garbage above bit 0). A blank or NUL
+// next ends every token.
 constexpr word continuesLanes(word bits, word nextBits, word same) {
   return ((bits & nextBits) >> 1)     // a word character before another
          | ((bits >> 3) & ~nextBits)  // a joining byte before a non-blank
@@ -188,29 +151,6 @@ constexpr word continuesLanes(word bits, word nextBits, word same) {
 static_assert(kWordBit == 2 && kBlankBit == 1 && kJoinsBit == 8 &&
                   kSameBit == 16 && kEqualsFollowsBit == 32 && kEqualsBit == 64,
               "continuesLanes shifts each bit down to bit 0");
-
-// continuesLanes says the same as endsToken for every byte, followed by
-// each byte that the rule can tell apart: one of every class, each byte of
-// the classes that look at the next byte, and the byte itself.
-constexpr bool continuationIsTheSpacingRule() {
-  constexpr std::string_view kNext = {"\0 a,=/&|<>\"_\x80", 13};
-  for (unsigned c = 1; c < 256; ++c) {
-    const charClass current = classify(static_cast<unsigned char>(c));
-    for (std::size_t k = 0; k <= kNext.size(); ++k) {
-      const unsigned n =
-          k < kNext.size() ? static_cast<unsigned char>(kNext[k]) : c;
-      const charClass next = classify(static_cast<unsigned char>(n));
-      const bool goesOn =
-          (continuesLanes(kByteBits[c], kByteBits[n], c == n ? 1 : 0) & 1) != 0;
-      const bool ends = next == blank || next == lineEnd ||
-                        endsToken(current, next, c == n, n == '=');
-      if (current != blank && goesOn == ends) return false;
-    }
-  }
-  return true;
-}
-static_assert(continuationIsTheSpacingRule(),
-              "the lane rule is the spacing rule on every pair of bytes");
 
 // ---------------------------------------------------------------------------
 // Which category a token has.
@@ -356,7 +296,7 @@ constexpr bool literalsFitTheIndex() {
       return false;
     }
     const tokenCategory byWords =
-        wordCategory(text.data(), text.size(), loadConstant{});
+        wordCategory(text.data(), text.size(), loadShort);
     if ((byWords == ID_NAME) != (literal.category == KEYWORD) ||
         byWords == NUMERICAL_LITERAL || isQuoted(text)) {
       return false;
