@@ -280,9 +280,9 @@ void scanSlowLine(const char* line, Sink& sink) {
   sink.end();
 }
 
-// Scans lines [0, count) of `lines` (each a std::string_view, copied into
-// the buffer one after the other until it is full) into the sink, line by
-// line in order.
+// Scans lines [0, count) of `lines` (each a std::string_view, followed in
+// memory by a NUL, copied into the buffer one after the other until it is
+// full) into the sink, line by line in order.
 template <typename Lines, typename Sink>
 void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                Sink& sink) {
@@ -302,7 +302,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       bytes[used++] = '\0';
     }
     if (last == first) {  // a line longer than the buffer
-      scanSlowLine(std::string(lines[first]).c_str(), sink);
+      scanSlowLine(std::string_view(lines[first]).data(), sink);
       ++first;
       continue;
     }
