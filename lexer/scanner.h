@@ -19,12 +19,12 @@
 //             a closing quote; the last byte before a NUL in a literal.
 //   starts    the byte is the first of its token: a byte of a token (or of
 //             a literal) just after a blank or after the end of a token.
-//   odd       a NUL inside a line, or a byte that joins the quote after it
-//             into its token, outside literals: the spaced line's splitting
-//             would not follow the literals there, and the line is left to
-//             the slow path below, which follows the spaced line a byte at
-//             a time with the same rule. Lines too long for the buffer go
-//             there too.
+//   odd       outside literals, a NUL, or a byte that joins the quote
+//             after it into its token. A line with an odd bit before its
+//             own NUL (a NUL inside it, or the splitting of its spaced line
+//             would not follow its literals) is left to the slow path
+//             below, which follows the spaced line a byte at a time with
+//             the same rule; so are lines too long for the buffer.
 //
 // One worked line, «x="a b"<=y», followed by its NUL:
 //
