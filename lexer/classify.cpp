@@ -24,10 +24,17 @@ namespace {
 using lexer_internal::isQuoted;
 using lexer_internal::loadSafe;
 
+// The literal table's index tells most tokens apart by their length and
+// first byte alone, before any more of their bytes are loaded.
 tokenCategory literalOf(const std::string& token) {
-  const std::size_t size = token.size() < 8 ? token.size() : 8;
-  return lexer_internal::literalCategory(loadSafe{}(token.data(), size),
-                                         token.size());
+  using lexer_internal::kLiteralIndex;
+  const std::size_t size = token.size();
+  if (size == 0 || size > lexer_internal::kLongestLiteral) return UNKNOWN;
+  const unsigned k =
+      kLiteralIndex.at[size][static_cast<unsigned char>(token[0])];
+  if (size == 1) return kLiteralIndex.category[k];
+  return lexer_internal::literalCategory(
+      loadSafe{}(token.data(), size < 8 ? size : 8), size);
 }
 
 // The word rule; the empty token passes as a number.

@@ -59,7 +59,20 @@ constexpr word loadShort(const char* p, std::size_t n) {
 // objects, so that the rule bodies that take them are inlined whole.)
 struct loadSafe {
   word operator()(const char* p, std::size_t n) const {
-    return n == 8 ? loadWord(p) : loadShort(p, n);
+    if (n == 8) return loadWord(p);
+    if constexpr (std::endian::native == std::endian::big) {
+      return loadShort(p, n);
+    } else {
+      // Two loads of a fixed size that overlap, or one byte.
+      const auto pieces = [p, n](auto first, auto last) {
+        std::memcpy(&first, p, sizeof first);
+        std::memcpy(&last, p + n - sizeof last, sizeof last);
+        return word{first} | (word{last} << (8 * (n - sizeof last)));
+      };
+      if (n >= 4) return pieces(std::uint32_t{}, std::uint32_t{});
+      if (n >= 2) return pieces(std::uint16_t{}, std::uint16_t{});
+      return n == 1 ? static_cast<unsigned char>(*p) : 0U;
+    }
   }
 };
 struct loadPadded {
@@ -230,6 +243,10 @@ constexpr tokenCategory wordRule(const wordKinds& kinds, bool firstIsLetter,
 template <typename Load>
 constexpr tokenCategory wordCategory(const char* p, std::size_t size,
                                      Load load) {
+  // Both rules want a letter, a digit or a point first.
+  if ((kByteBits[static_cast<unsigned char>(p[0])] & kWordBit) == 0) {
+    return UNKNOWN;
+  }
   wordKinds kinds;
   for (std::size_t at = 0; at < size; at += 8) {
     const std::size_t n = size - at < 8 ? size - at : 8;
