@@ -59,20 +59,7 @@ constexpr word loadShort(const char* p, std::size_t n) {
 // objects, so that the rule bodies that take them are inlined whole.)
 struct loadSafe {
   word operator()(const char* p, std::size_t n) const {
-    if (n == 8) return loadWord(p);
-    if constexpr (std::endian::native == std::endian::big) {
-      return loadShort(p, n);
-    } else {
-      // Two loads of a fixed size that overlap, or one byte.
-      const auto pieces = [p, n](auto first, auto last) {
-        std::memcpy(&first, p, sizeof first);
-        std::memcpy(&last, p + n - sizeof last, sizeof last);
-        return word{first} | (word{last} << (8 * (n - sizeof last)));
-      };
-      if (n >= 4) return pieces(std::uint32_t{}, std::uint32_t{});
-      if (n >= 2) return pieces(std::uint16_t{}, std::uint16_t{});
-      return n == 1 ? static_cast<unsigned char>(*p) : 0U;
-    }
+    return n == 8 ? loadWord(p) : loadShort(p, n);
   }
 };
 struct loadPadded {
