@@ -68,6 +68,12 @@ install_missing \
   libbenchmark-dev flex re2c strace \
   debootstrap
 
+# The big-endian build: clang targets s390x with Debian's cross libraries
+# (g++-s390x-linux-gnu itself conflicts with g++-multilib), and qemu-user
+# runs what it builds.
+install_missing qemu-user binutils-s390x-linux-gnu libc6-dev-s390x-cross \
+  libgcc-12-dev-s390x-cross libstdc++-12-dev-s390x-cross
+
 # The clang runtime (libFuzzer, the sanitizers) and libc++ of the clang that
 # is installed, whatever its version.
 clang_major=$(clang -dumpversion | cut -d. -f1)

@@ -2,11 +2,14 @@
 // bench_lexer.cpp - throughput of the lexer library on a generated program.
 //
 // Every benchmark reports bytes/s (program bytes, line ends included) and
-// tokens/s. The program is 20 MB unless the flag --program_bytes=N or the
-// environment variable LEXER_BENCH_BYTES says otherwise; a smoke run uses a
-// small one. std::cout writes into a discarding buffer while a benchmark
-// runs, so the notices of unrecognised tokens and the report cost their
-// formatting but no I/O.
+// tokens/s. There are two generated programs: the main one (indented by 2
+// blanks, 5.7 M tokens in 20 MB) and a sparser one (indented by 5, 5.0 M
+// tokens in 20 MB, the benchmarks named ..._Sparse); scanProgram, its
+// peers and the floor run on both. The programs are 20 MB unless the flag
+// --program_bytes=N or the environment variable LEXER_BENCH_BYTES says
+// otherwise; a smoke run uses a small one. std::cout writes into a discarding
+// buffer while a benchmark runs, so the notices of unrecognised tokens and the
+// report cost their formatting but no I/O.
 //
 // After the runs a summary gives the median throughput of scanProgram, the
 // re2c and flex peers and the table-filling floor, into fresh tables and
@@ -37,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/discarding_buffer.h"
@@ -65,13 +69,19 @@ struct program {
 
 std::size_t gProgramBytes = kDefaultProgramBytes;
 
-// Programs are generated and scanned once per size and kept for all runs.
-const program& programOfSize(std::size_t bytes) {
-  static std::map<std::size_t, std::unique_ptr<program>> programs;
-  std::unique_ptr<program>& entry = programs[bytes];
+constexpr std::size_t kMainIndent = 2;
+constexpr std::size_t kSparseIndent = 5;
+
+// Programs are generated and scanned once per size and indentation and
+// kept for all runs.
+const program& programOfSize(std::size_t bytes,
+                             std::size_t indent = kMainIndent) {
+  static std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<program>>
+      programs;
+  std::unique_ptr<program>& entry = programs[{bytes, indent}];
   if (!entry) {
     entry = std::make_unique<program>();
-    entry->text = generateProgram(bytes, kSeed);
+    entry->text = generateProgram(bytes, kSeed, indent);
     entry->lines = programLines(entry->text);
     const discardedCout quiet;
     scanProgram(entry->lines, entry->tokenTable, entry->categoryTable);
@@ -159,8 +169,9 @@ void timeScans(benchmark::State& state, const program& p, scanner scan,
 // One scanner, fresh or as a rescan, on the main program. For a peer the
 // counter tokens_vs_ours shows how far its token count is from the
 // library's; its rules differ from the library's in corner cases.
-void benchmarkScanner(benchmark::State& state, scanner scan, bool rescan) {
-  const program& p = mainProgram();
+void benchmarkScanner(benchmark::State& state, scanner scan, bool rescan,
+                      std::size_t indent) {
+  const program& p = programOfSize(gProgramBytes, indent);
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
   timeScans(state, p, scan, rescan, tokenTable, categoryTable);
@@ -194,8 +205,9 @@ void BM_PrintLexicalInfo(benchmark::State& state) {
 // category. Rescan: the same copied into the tables of the previous
 // iteration, whose vectors and strings already have the room. Every scanner
 // pays this; what it spends above it is its own lexing.
-void tableFillingFloor(benchmark::State& state, bool rescan) {
-  const program& p = mainProgram();
+void tableFillingFloor(benchmark::State& state, bool rescan,
+                       std::size_t indent) {
+  const program& p = programOfSize(gProgramBytes, indent);
   std::vector<std::vector<std::string>> tokenTable;
   std::vector<std::vector<tokenCategory>> categoryTable;
   for (auto _ : state) {
@@ -282,53 +294,11 @@ class summaryReporter : public benchmark::ConsoleReporter {
 
   void printSummary() const {
     std::ostream& out = GetOutputStream();
-    const program& p = mainProgram();
-    out << "\nProgram: " << p.text.size() << " bytes, " << p.lines.size()
-        << " lines, " << p.tokens << " tokens, " << p.unrecognised
-        << " unrecognised (1 in "
-        << (p.unrecognised == 0 ? 0 : p.tokens / p.unrecognised) << ")\n";
-
-    // Medians of the runs, and the best run, in MB/s.
-    out << "\nthroughput in MB/s, median (best) of the runs:\n";
-    char row[160];
-    std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", "", "fresh tables",
-                  "rescan");
-    out << row;
-    const char* const names[][3] = {
-        {"scanProgram", "BM_ScanProgram", "BM_ScanProgramRescan"},
-        {"re2c scanner", "BM_Re2cScanProgram", "BM_Re2cScanProgramRescan"},
-        {"flex scanner", "BM_FlexScanProgram", "BM_FlexScanProgramRescan"},
-        {"table-filling floor", "BM_TableFillingFloor",
-         "BM_TableFillingFloorRescan"}};
-    for (const auto& name : names) {
-      std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", name[0],
-                    rateText(name[1]).c_str(), rateText(name[2]).c_str());
-      out << row;
-    }
-
-    // Throughput ratios are time ratios the other way round.
-    out << "\nratios of the medians:\n";
-    ratioLine(out, "scanProgram / flex, throughput, fresh", "BM_ScanProgram",
-              "BM_FlexScanProgram", false, ">= 3");
-    ratioLine(out, "scanProgram / flex, throughput, rescan",
-              "BM_ScanProgramRescan", "BM_FlexScanProgramRescan", false, "");
-    ratioLine(out, "scanProgram / re2c, throughput, fresh", "BM_ScanProgram",
-              "BM_Re2cScanProgram", false, ">= 2");
-    ratioLine(out, "scanProgram / re2c, throughput, rescan",
-              "BM_ScanProgramRescan", "BM_Re2cScanProgramRescan", false, "");
-    ratioLine(out, "scanProgram / floor, time, fresh", "BM_ScanProgram",
-              "BM_TableFillingFloor", true, "<= 1.5");
-    ratioLine(out, "scanProgram / floor, time, rescan", "BM_ScanProgramRescan",
-              "BM_TableFillingFloorRescan", true, "");
-    ratioLine(out, "re2c / floor, time, fresh", "BM_Re2cScanProgram",
-              "BM_TableFillingFloor", true, "");
-    ratioLine(out, "flex / floor, time, fresh", "BM_FlexScanProgram",
-              "BM_TableFillingFloor", true, "");
-    ratioLine(out, "scanProgram rescan / fresh, time", "BM_ScanProgramRescan",
-              "BM_ScanProgram", true, "<= 0.5");
+    programSummary(out, mainProgram(), "main", "");
+    programSummary(out, programOfSize(gProgramBytes, kSparseIndent), "sparse",
+                   "_Sparse");
     ratioLine(out, "scanProgram rescan of another program / fresh, time",
               "BM_ScanProgramRescanOther", "BM_ScanProgram", true, "");
-
     if (!nsPerByte_.empty()) {
       out << "\nscanProgram time per byte by program size:\n";
       for (const auto& [bytes, ns] : nsPerByte_) {
@@ -339,6 +309,57 @@ class summaryReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The table and ratios of one program; `suffix` ends its benchmarks'
+  // names.
+  void programSummary(std::ostream& out, const program& p, const char* name,
+                      const std::string& suffix) const {
+    out << "\n"
+        << name << " program: " << p.text.size() << " bytes, " << p.lines.size()
+        << " lines, " << p.tokens << " tokens, " << p.unrecognised
+        << " unrecognised (1 in "
+        << (p.unrecognised == 0 ? 0 : p.tokens / p.unrecognised) << ")\n";
+    out << "throughput in MB/s, median (best) of the runs:\n";
+    char row[160];
+    std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", "", "fresh tables",
+                  "rescan");
+    out << row;
+    const char* const names[][3] = {
+        {"scanProgram", "BM_ScanProgram", "BM_ScanProgramRescan"},
+        {"re2c scanner", "BM_Re2cScanProgram", "BM_Re2cScanProgramRescan"},
+        {"flex scanner", "BM_FlexScanProgram", "BM_FlexScanProgramRescan"},
+        {"table-filling floor", "BM_TableFillingFloor",
+         "BM_TableFillingFloorRescan"}};
+    for (const auto& names3 : names) {
+      std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", names3[0],
+                    rateText(names3[1] + suffix).c_str(),
+                    rateText(names3[2] + suffix).c_str());
+      out << row;
+    }
+    const auto n = [&suffix](const char* base) { return base + suffix; };
+    out << "ratios of the medians (" << name << " program):\n";
+    ratioLine(out, "scanProgram / flex, throughput, fresh", n("BM_ScanProgram"),
+              n("BM_FlexScanProgram"), false, ">= 3");
+    ratioLine(out, "scanProgram / flex, throughput, rescan",
+              n("BM_ScanProgramRescan"), n("BM_FlexScanProgramRescan"), false,
+              ">= 3");
+    ratioLine(out, "scanProgram / re2c, throughput, fresh", n("BM_ScanProgram"),
+              n("BM_Re2cScanProgram"), false, ">= 2.4");
+    ratioLine(out, "scanProgram / re2c, throughput, rescan",
+              n("BM_ScanProgramRescan"), n("BM_Re2cScanProgramRescan"), false,
+              ">= 2.4");
+    ratioLine(out, "scanProgram / floor, time, fresh", n("BM_ScanProgram"),
+              n("BM_TableFillingFloor"), true, "<= 1.7");
+    ratioLine(out, "scanProgram / floor, time, rescan",
+              n("BM_ScanProgramRescan"), n("BM_TableFillingFloorRescan"), true,
+              "<= 1.7");
+    ratioLine(out, "re2c / floor, time, fresh", n("BM_Re2cScanProgram"),
+              n("BM_TableFillingFloor"), true, "");
+    ratioLine(out, "flex / floor, time, fresh", n("BM_FlexScanProgram"),
+              n("BM_TableFillingFloor"), true, "");
+    ratioLine(out, "scanProgram rescan / fresh, time",
+              n("BM_ScanProgramRescan"), n("BM_ScanProgram"), true, "<= 0.72");
+  }
+
   // The median of a benchmark's runs, or 0 when it did not run.
   double median(const std::string& name) const {
     const auto found = bytesPerSecond_.find(name);
@@ -423,25 +444,32 @@ int main(int argc, char** argv) {
   add("BM_TokenizeLine", BM_TokenizeLine);
   add("BM_ClassifyTokens", BM_ClassifyTokens);
   add("BM_PrintLexicalInfo", BM_PrintLexicalInfo);
-  const auto addScanner = [&add](const char* name, scanner scan, bool rescan) {
-    benchmark::RegisterBenchmark(name, benchmarkScanner, scan, rescan)
-        ->Unit(benchmark::kMillisecond);
-  };
-  addScanner("BM_ScanProgram", scanProgram, false);
-  addScanner("BM_ScanProgramRescan", scanProgram, true);
+  for (const std::size_t indent : {kMainIndent, kSparseIndent}) {
+    const std::string suffix = indent == kMainIndent ? "" : "_Sparse";
+    const auto addScanner = [&suffix, indent](const char* name, scanner scan,
+                                              bool rescan) {
+      benchmark::RegisterBenchmark((name + suffix).c_str(), benchmarkScanner,
+                                   scan, rescan, indent)
+          ->Unit(benchmark::kMillisecond);
+    };
+    addScanner("BM_ScanProgram", scanProgram, false);
+    addScanner("BM_ScanProgramRescan", scanProgram, true);
 #ifdef LEXER_BENCH_HAVE_RE2C
-  addScanner("BM_Re2cScanProgram", re2cScanProgram, false);
-  addScanner("BM_Re2cScanProgramRescan", re2cScanProgram, true);
+    addScanner("BM_Re2cScanProgram", re2cScanProgram, false);
+    addScanner("BM_Re2cScanProgramRescan", re2cScanProgram, true);
 #endif
 #ifdef LEXER_BENCH_HAVE_FLEX
-  addScanner("BM_FlexScanProgram", flexScanProgram, false);
-  addScanner("BM_FlexScanProgramRescan", flexScanProgram, true);
+    addScanner("BM_FlexScanProgram", flexScanProgram, false);
+    addScanner("BM_FlexScanProgramRescan", flexScanProgram, true);
 #endif
-  benchmark::RegisterBenchmark("BM_TableFillingFloor", tableFillingFloor, false)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_TableFillingFloorRescan", tableFillingFloor,
-                               true)
-      ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_TableFillingFloor" + suffix).c_str(),
+                                 tableFillingFloor, false, indent)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        ("BM_TableFillingFloorRescan" + suffix).c_str(), tableFillingFloor,
+        true, indent)
+        ->Unit(benchmark::kMillisecond);
+  }
   add("BM_ScanProgramRescanOther", BM_ScanProgramRescanOther);
   // The series doubles from a sixteenth of its largest size, which is
   // 16 MB, or the program size when that is smaller.

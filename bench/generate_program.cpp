@@ -52,23 +52,23 @@ class randomSource {
 };
 
 constexpr std::array<std::string_view, 24> kVariables = {
-    "x",     "y",      "i",     "j",      "n",     "count", "total", "sum",
-    "value", "result", "limit", "rate",   "price", "width", "height", "temp",
-    "flag",  "speed",  "X1",    "X2",     "a2",    "item3", "index",  "step"};
+    "x",     "y",      "i",     "j",    "n",     "count", "total",  "sum",
+    "value", "result", "limit", "rate", "price", "width", "height", "temp",
+    "flag",  "speed",  "X1",    "X2",   "a2",    "item3", "index",  "step"};
 
 constexpr std::array<std::string_view, 8> kFunctions = {
     "compute", "average", "clampValue", "area",
     "scale2",  "maxOf",   "distance",   "update"};
 
 constexpr std::array<std::string_view, 10> kMessages = {
-    "Enter a number: ",      "The total is ",   "Value of x is ",
-    "Done with the loop",    "Result = ",       "Please type the width ",
-    "Limit reached, stop ",  "error: bad input", "Average speed is ",
+    "Enter a number: ",     "The total is ",    "Value of x is ",
+    "Done with the loop",   "Result = ",        "Please type the width ",
+    "Limit reached, stop ", "error: bad input", "Average speed is ",
     "  indented  message  "};
 
 constexpr std::array<std::string_view, 10> kCommentWords = {
-    "compute", "the", "running", "total", "check", "limit",
-    "before",  "next", "step",   "value"};
+    "compute", "the",    "running", "total", "check",
+    "limit",   "before", "next",    "step",  "value"};
 
 constexpr std::array<std::string_view, 5> kNumericalOps = {"+", "-", "*", "/",
                                                            "%"};
@@ -93,7 +93,8 @@ std::string join(std::initializer_list<std::string> parts) {
 
 class programWriter {
  public:
-  explicit programWriter(std::uint64_t seed) : random_(seed) {}
+  programWriter(std::uint64_t seed, std::size_t indent)
+      : random_(seed), indent_(indent) {}
 
   // Lines of one top-level item, without line ends.
   std::vector<std::string> item() {
@@ -128,7 +129,7 @@ class programWriter {
   void startLine() { spaced_ = !random_.chance(250); }
 
   void emit(std::size_t depth, const std::string& text) {
-    std::string line(2 * depth, ' ');
+    std::string line(indent_ * depth, ' ');
     line += text;
     if (line.size() < 40 && random_.chance(80)) {
       line += "  // ";
@@ -157,12 +158,9 @@ class programWriter {
       return join({digits(10), ".", digits(10), ".", digits(10)});
     }
     switch (random_.below(6)) {
-      case 0:
-        return join({digits(1000), ".", digits(100)});
-      case 1:
-        return join({"0.", std::to_string(1 + random_.below(99))});
-      default:
-        return digits(100);
+      case 0: return join({digits(1000), ".", digits(100)});
+      case 1: return join({"0.", std::to_string(1 + random_.below(99))});
+      default: return digits(100);
     }
   }
 
@@ -190,22 +188,18 @@ class programWriter {
   std::string comparison() {
     // "!=" is not an operator of the language; it falls apart into "!" and
     // "=", as it does in real typing mistakes.
-    const std::string_view op =
-        random_.chance(50) ? std::string_view("!=")
-                           : random_.pick(kRelationalOps);
+    const std::string_view op = random_.chance(50)
+                                    ? std::string_view("!=")
+                                    : random_.pick(kRelationalOps);
     return join({variable(), sep(), std::string(op), sep(), operand(1)});
   }
 
   std::string condition() {
     switch (random_.below(6)) {
-      case 0:
-        return join({comparison(), sep(), "&&", sep(), comparison()});
-      case 1:
-        return join({comparison(), sep(), "||", sep(), comparison()});
-      case 2:
-        return join({"!(", comparison(), ")"});
-      default:
-        return comparison();
+      case 0: return join({comparison(), sep(), "&&", sep(), comparison()});
+      case 1: return join({comparison(), sep(), "||", sep(), comparison()});
+      case 2: return join({"!(", comparison(), ")"});
+      default: return comparison();
     }
   }
 
@@ -232,8 +226,8 @@ class programWriter {
       emit(depth, join({"read(", variable(), ");"}));
     } else if (kind < 62) {
       emit(depth, join({variable(), sep(), "=", sep(),
-                        std::string(random_.pick(kFunctions)), "(",
-                        variable(), ",", sep(), operand(1), ");"}));
+                        std::string(random_.pick(kFunctions)), "(", variable(),
+                        ",", sep(), operand(1), ");"}));
     } else if (kind < 72) {
       std::string comment = "//";
       const std::size_t words = 2 + random_.below(5);
@@ -252,8 +246,7 @@ class programWriter {
       }
       emit(depth, "}");
     } else if (kind < 96 && depth < kMaxDepth) {
-      emit(depth,
-           join({"while", sep(), "(", condition(), ")", sep(), "{"}));
+      emit(depth, join({"while", sep(), "(", condition(), ")", sep(), "{"}));
       block(depth + 1, inFunction);
       startLine();
       emit(depth + 1, join({variable(), sep(), "=", sep(), variable(), sep(),
@@ -283,13 +276,15 @@ class programWriter {
   }
 
   randomSource random_;
+  std::size_t indent_;
   std::vector<std::string> lines_;
 };
 
 }  // namespace
 
-std::string generateProgram(std::size_t bytes, std::uint64_t seed) {
-  programWriter writer(seed);
+std::string generateProgram(std::size_t bytes, std::uint64_t seed,
+                            std::size_t indent) {
+  programWriter writer(seed, indent);
   std::string text;
   text.reserve(bytes);
   for (;;) {

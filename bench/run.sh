@@ -4,7 +4,8 @@
 # whole lexer program.
 #
 #   bench/run.sh           full run: 20 MB library benchmarks with the flex
-#                          and re2c peers, fresh and as rescans, the whole
+#                          and re2c peers, fresh and as rescans, on two
+#                          generated programs (main and sparse), the whole
 #                          program against the two output floors on a 10 MB
 #                          program, its write calls, peak memory (on a 1 GB
 #                          line too), the size series
@@ -150,7 +151,7 @@ if [[ $mode == smoke ]]; then
 fi
 
 echo
-echo "== library benchmarks (20 MB program, $bench_reps interleaved runs each)"
+echo "== library benchmarks (two 20 MB programs, $bench_reps interleaved runs each)"
 # The runs of all benchmarks are interleaved in random order, so that a
 # change in the machine's load falls on every scanner alike; the summary
 # compares medians.

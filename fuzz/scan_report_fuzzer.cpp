@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "tests/support/expected_output.h"
 #include "lexer/lexer.h"
+#include "tests/support/expected_output.h"
 #include "tests/support/reference_lexer.h"
 
 using fuzzsupport::coutCapture;
@@ -77,8 +77,8 @@ void parseReport(const std::string& report,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const std::vector<std::string> lines =
-      splitAtLineFeeds(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string> lines = splitAtLineFeeds(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   const std::vector<std::string> linesBefore = lines;
 
   // Tables with stale entries, which scanProgram must replace.
@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     FUZZ_CHECK(categoryTable[i].size() == tokenTable[i].size());
     FUZZ_CHECK(tokenTable[i] == reference::tokens(lines[i].c_str()));
     for (std::size_t j = 0; j < tokenTable[i].size(); ++j) {
-      FUZZ_CHECK(categoryTable[i][j] == reference::categoryOf(tokenTable[i][j]));
+      FUZZ_CHECK(categoryTable[i][j] ==
+                 reference::categoryOf(tokenTable[i][j]));
       if (categoryTable[i][j] == UNKNOWN) {
         expectedNotices += expectedOutput::notice(tokenTable[i][j]);
       }
@@ -108,6 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   // All notices come during the scan, in line order; the report has none.
   FUZZ_CHECK(notices == expectedNotices);
+
+  // A rescan into the tables of the same program, whose strings are
+  // overwritten in place, gives the same tables and notices again.
+  const std::vector<std::vector<std::string>> firstTokens = tokenTable;
+  const std::vector<std::vector<tokenCategory>> firstCategories = categoryTable;
+  coutCapture rescan;
+  scanProgram(lines, tokenTable, categoryTable);
+  FUZZ_CHECK(rescan.take() == notices);
+  rescan.restore();
+  FUZZ_CHECK(tokenTable == firstTokens);
+  FUZZ_CHECK(categoryTable == firstCategories);
 
   std::vector<std::vector<std::string>> parsedTokens;
   std::vector<std::vector<tokenCategory>> parsedCategories;

@@ -8,9 +8,8 @@
 // read the token's bytes. The sets do not overlap except that every
 // keyword is also an identifier, which is why isKeyword comes first.
 //
-// scanProgram does not come through here: its one-pass scanner takes each
-// category from rules.h directly (categoryOf), and the tests hold the two
-// to the same results.
+// Each predicate is one call of a rule body in rules.h, the same bodies
+// that the scanner's categoryOf calls.
 #include <array>
 #include <cstddef>
 #include <string>
@@ -22,82 +21,64 @@
 
 namespace {
 
-using lexer_internal::isAsciiDigit;
-using lexer_internal::isAsciiLetter;
-using lexer_internal::literalCategory;
+using lexer_internal::isQuoted;
+using lexer_internal::loadSafe;
 
-bool isKeyword(const std::string& token) {
-  return literalCategory(token) == KEYWORD;
+// The literal table's index tells most tokens apart by their length and
+// first byte alone, before any more of their bytes are loaded.
+tokenCategory literalOf(const std::string& token) {
+  using lexer_internal::kLiteralIndex;
+  const std::size_t size = token.size();
+  if (size == 0 || size > lexer_internal::kLongestLiteral) return UNKNOWN;
+  const unsigned k =
+      kLiteralIndex.at[size][static_cast<unsigned char>(token[0])];
+  if (size == 1) return kLiteralIndex.category[k];
+  return lexer_internal::literalCategory(
+      loadSafe{}(token.data(), size < 8 ? size : 8), size);
 }
+
+// The word rule; the empty token passes as a number.
+tokenCategory wordOf(const std::string& token) {
+  if (token.empty()) return NUMERICAL_LITERAL;
+  return lexer_internal::wordCategory(token.data(), token.size(), loadSafe{});
+}
+
+bool isKeyword(const std::string& token) { return literalOf(token) == KEYWORD; }
 bool isAssignmentOp(const std::string& token) {
-  return literalCategory(token) == ASSIGNEMT_OP;
+  return literalOf(token) == ASSIGNEMT_OP;
 }
 bool isLogicalOp(const std::string& token) {
-  return literalCategory(token) == LOGICAL_OP;
+  return literalOf(token) == LOGICAL_OP;
 }
 bool isNumericalOp(const std::string& token) {
-  return literalCategory(token) == NUMERICAL_OP;
+  return literalOf(token) == NUMERICAL_OP;
 }
 bool isRelationalOp(const std::string& token) {
-  return literalCategory(token) == RELATIONAL_OP;
+  return literalOf(token) == RELATIONAL_OP;
 }
-bool isColon(const std::string& token) {
-  return literalCategory(token) == COLON;
-}
+bool isColon(const std::string& token) { return literalOf(token) == COLON; }
 bool isSemicolon(const std::string& token) {
-  return literalCategory(token) == SEMICOLON;
+  return literalOf(token) == SEMICOLON;
 }
-bool isComma(const std::string& token) {
-  return literalCategory(token) == COMMA;
-}
+bool isComma(const std::string& token) { return literalOf(token) == COMMA; }
 bool isLeftParenthesis(const std::string& token) {
-  return literalCategory(token) == LEFT_PARENTHESIS;
+  return literalOf(token) == LEFT_PARENTHESIS;
 }
 bool isRightParenthesis(const std::string& token) {
-  return literalCategory(token) == RIGHT_PARENTHESIS;
+  return literalOf(token) == RIGHT_PARENTHESIS;
 }
 bool isLeftCurlyBrace(const std::string& token) {
-  return literalCategory(token) == LEFT_CURLYBRACE;
+  return literalOf(token) == LEFT_CURLYBRACE;
 }
 bool isRightCurlyBrace(const std::string& token) {
-  return literalCategory(token) == RIGHT_CURLYBRACE;
+  return literalOf(token) == RIGHT_CURLYBRACE;
 }
-bool isComment(const std::string& token) {
-  return literalCategory(token) == COMMENT;
-}
-
-// A letter, then any number of letters and digits (ASCII only).
-bool isIdentifier(const std::string& token) {
-  if (token.empty() || !isAsciiLetter(static_cast<unsigned char>(token[0]))) {
-    return false;
-  }
-  for (std::size_t k = 1; k < token.size(); ++k) {
-    const auto c = static_cast<unsigned char>(token[k]);
-    if (!isAsciiLetter(c) && !isAsciiDigit(c)) return false;
-  }
-  return true;
-}
-
-// Digits with at most one point anywhere, but not the lone point. (The
-// empty string passes; no token is empty.)
+bool isComment(const std::string& token) { return literalOf(token) == COMMENT; }
+bool isIdentifier(const std::string& token) { return wordOf(token) == ID_NAME; }
 bool isNumericalLiteral(const std::string& token) {
-  if (token == ".") return false;
-  bool seenPoint = false;
-  for (const char c : token) {
-    if (c == '.') {
-      if (seenPoint) return false;
-      seenPoint = true;
-    } else if (!isAsciiDigit(static_cast<unsigned char>(c))) {
-      return false;
-    }
-  }
-  return true;
+  return wordOf(token) == NUMERICAL_LITERAL;
 }
-
-// Two characters or more, the first and the last a double quote.
-bool isStringLiteral(const std::string& token) {
-  return token.size() >= 2 && token.front() == '"' && token.back() == '"';
-}
+bool isStringLiteral(const std::string& token) { return isQuoted(token); }
 
 struct categoryRule {
   bool (*holds)(const std::string&);

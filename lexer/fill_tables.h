@@ -72,36 +72,35 @@ inline void putToken(std::string& token, const tokenText& text) {
 // room; the tokens beyond them are appended to a vector that is given
 // exactly the room it needs when it has too little. Once `count` tokens have
 // been put, the vector is what it would be had it been empty.
-class tokenVectFiller {
- public:
-  tokenVectFiller(std::vector<std::string>& tokenVect, std::size_t count)
-      : tokenVect_(tokenVect) {
+struct tokenVectFiller {
+  void start(std::vector<std::string>& tokenVect, std::size_t count) {
     if (count <= tokenVect.size()) {
       tokenVect.resize(count);
     } else {
       tokenVect.reserve(count);
     }
-    reused_ = tokenVect.size();
+    vect = &tokenVect;
+    reused = tokenVect.size();
+    next = 0;
   }
 
   const std::string& put(const tokenText& text) {
-    if (next_ < reused_) {
-      std::string& token = tokenVect_[next_++];
+    if (next < reused) {
+      std::string& token = (*vect)[next++];
       putToken(token, text);
       return token;
     }
     if (text.closingQuote || text.blanksToSpaces) {
-      std::string& token = tokenVect_.emplace_back();
+      std::string& token = vect->emplace_back();
       putToken(token, text);
       return token;
     }
-    return tokenVect_.emplace_back(text.bytes);
+    return vect->emplace_back(text.bytes);
   }
 
- private:
-  std::vector<std::string>& tokenVect_;
-  std::size_t reused_ = 0;
-  std::size_t next_ = 0;
+  std::vector<std::string>* vect = nullptr;
+  std::size_t reused = 0;
+  std::size_t next = 0;
 };
 
 }  // namespace lexer_internal

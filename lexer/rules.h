@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: MIT
-// rules.h - every lexical rule of the language, as data, in one place.
-// Internal to the library; not installed.
+// rules.h - every lexical rule of the language, as data, in one place, with
+// the one body of each rule. Internal to the library; not installed.
 //
-// Two sets of rules live here:
-// - where tokens end: each byte has a class, and whether a character ends
-//   its token depends only on its class and on the class of the character
-//   after it (endsToken). The spacing pass of tokenize.cpp and the one-pass
-//   scanner of scan.cpp both follow this table.
-// - which category a token has (categoryOf): a table of the exact-match
-//   literals (keywords and operators), the identifier and number rules over
-//   the kinds of the token's bytes, and the string-literal rule.
+// - Where tokens end: each byte has a class (kByteBits), and whether a
+//   character ends its token depends only on its class and on the byte
+//   after it (continuesLanes, applied to eight bytes at once).
+// - Which category a token has: the table of exact-match literals (keywords
+//   and operators), the word rule for identifiers and numbers, and the
+//   string-literal rule. classify.cpp's predicates and the scanner both
+//   call these bodies.
 #ifndef LEXER_RULES_H
 #define LEXER_RULES_H
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "lexer/lexer.h"
@@ -22,27 +24,74 @@
 namespace lexer_internal {
 
 // ---------------------------------------------------------------------------
-// Where tokens end.
+// Bytes and 8-byte words. A word holds eight bytes of a line, the first in
+// its lowest bits whatever the machine's byte order; each byte is a lane.
 
-// What a character of the line is to the spacing rules. The characters that
-// end a token unless a particular character follows each have a class of
-// their own, so that "the same character follows" is a test of classes.
-enum charClass : unsigned char {
-  joins,       // any byte not named below, 0x80 and above included: copied,
-               // and never ends a token
-  blank,       // white space: becomes one space for the last of a run
-  wordChar,    // letter, digit or ".": ends a token unless another follows
-  alwaysEnds,  // , : ; + - * % ! ( ) { }: always ends a token
-  equalsSign,  // = / & | end a token unless the same character follows
-  slash,
-  ampersand,
-  bar,
-  lessThan,  // < > end a token unless "=" follows
-  greaterThan,
-  quote,    // opens a string literal, copied whole
-  lineEnd,  // NUL: the end of the line; as a lookahead it is like `joins`
-  classCount
+using word = std::uint64_t;
+
+inline constexpr word kLanes = 0x0101010101010101U;  // bit 0 of every lane
+inline constexpr word kHighBits = 0x8080808080808080U;
+
+// The 8 bytes at p, the first in the lowest bits.
+inline word loadWord(const char* p) {
+  word w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) {
+    word swapped = 0;
+    for (int k = 0; k < 8; ++k)
+      swapped = (swapped << 8) | ((w >> (8 * k)) & 0xFF);
+    w = swapped;
+  }
+  return w;
+}
+
+// The first n bytes (n <= 8) at p, without reading beyond them.
+constexpr word loadShort(const char* p, std::size_t n) {
+  word w = 0;
+  for (std::size_t k = n; k-- > 0;) {
+    w = (w << 8) | static_cast<unsigned char>(p[k]);
+  }
+  return w;
+}
+
+// The n bytes at p (n <= 8) as a word: from a string, reading no further;
+// from the scanner's buffer, which is padded, as a whole word. (Function
+// objects, so that the rule bodies that take them are inlined whole.)
+struct loadSafe {
+  word operator()(const char* p, std::size_t n) const {
+    return n == 8 ? loadWord(p) : loadShort(p, n);
+  }
 };
+struct loadPadded {
+  word operator()(const char* p, std::size_t) const { return loadWord(p); }
+};
+
+// The lanes below lane n, all bits set (1 <= n <= 8).
+constexpr word lowLanes(std::size_t n) { return ~word{0} >> (64 - 8 * n); }
+
+// Lanes whose byte is zero get 0x01, the others 0.
+constexpr word zeroLanes(word x) {
+  const word low7 = x & ~kHighBits;
+  return (~((low7 + ~kHighBits) | x) & kHighBits) >> 7;
+}
+
+// Bit 0 of each lane gathered into the lane's bit of one byte: lane i's
+// bit lands in bit 56 + i of the product, and no two products overlap.
+constexpr unsigned gatherLanes(word flags) {
+  return static_cast<unsigned>(((flags & kLanes) * 0x0102040810204080U) >> 56);
+}
+
+// The number of bits set, in portable SWAR (std::popcount calls into the
+// compiler's runtime on baseline x86-64).
+constexpr unsigned countBits(word x) {
+  x -= (x >> 1) & 0x5555555555555555U;
+  x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+  return static_cast<unsigned>((x * kLanes) >> 56);
+}
+
+// ---------------------------------------------------------------------------
+// Where tokens end.
 
 constexpr bool isAsciiWhiteSpace(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');  // \t \n \v \f \r
@@ -52,79 +101,63 @@ constexpr bool isAsciiLetter(unsigned char c) {
 }
 constexpr bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-constexpr charClass classify(unsigned char c) {
-  if (c == '\0') return lineEnd;
-  if (isAsciiWhiteSpace(c)) return blank;
-  if (isAsciiLetter(c) || isAsciiDigit(c) || c == '.') return wordChar;
-  if (std::string_view(",:;+-*%!(){}").find(static_cast<char>(c)) !=
-      std::string_view::npos) {
-    return alwaysEnds;
-  }
-  switch (c) {
-    case '=': return equalsSign;
-    case '/': return slash;
-    case '&': return ampersand;
-    case '|': return bar;
-    case '<': return lessThan;
-    case '>': return greaterThan;
-    case '"': return quote;
-    default: return joins;
-  }
+// What a byte is to the spacing rules, as bits. A token ends after a byte
+// unless continuesLanes says it goes on into the next one.
+inline constexpr unsigned char kBlankBit = 0x01;  // white space; NUL too
+inline constexpr unsigned char kWordBit = 0x02;   // letter, digit, "."
+inline constexpr unsigned char kQuoteBit = 0x04;  // opens a literal
+inline constexpr unsigned char kJoinsBit = 0x08;  // any byte not named here
+inline constexpr unsigned char kSameBit = 0x10;   // = / & |
+inline constexpr unsigned char kEqualsFollowsBit = 0x20;  // < >
+inline constexpr unsigned char kEqualsBit = 0x40;         // =
+inline constexpr unsigned char kNulBit = 0x80;  // NUL: the end of a line
+// , : ; + - * % ! ( ) { } have no bit: they always end their token.
+
+constexpr unsigned char byteBits(unsigned char c) {
+  const auto in = [c](std::string_view set) {
+    return c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  if (c == '\0') return kBlankBit | kNulBit;
+  if (isAsciiWhiteSpace(c)) return kBlankBit;
+  if (isAsciiLetter(c) || isAsciiDigit(c) || c == '.') return kWordBit;
+  if (in(",:;+-*%!(){}")) return 0;
+  if (c == '=') return kSameBit | kEqualsBit;
+  if (in("/&|")) return kSameBit;
+  if (in("<>")) return kEqualsFollowsBit;
+  if (c == '"') return kQuoteBit;
+  return kJoinsBit;
 }
 
-constexpr std::array<charClass, 256> makeClasses() {
-  std::array<charClass, 256> classes{};
-  for (std::size_t c = 0; c < classes.size(); ++c) {
-    classes[c] = classify(static_cast<unsigned char>(c));
+constexpr std::array<unsigned char, 256> makeByteBits() {
+  std::array<unsigned char, 256> bits{};
+  for (std::size_t c = 0; c < bits.size(); ++c) {
+    bits[c] = byteBits(static_cast<unsigned char>(c));
   }
-  return classes;
+  return bits;
 }
+inline constexpr std::array<unsigned char, 256> kByteBits = makeByteBits();
 
-inline constexpr std::array<charClass, 256> kClasses = makeClasses();
-
-inline charClass classOf(char c) {
-  return kClasses[static_cast<unsigned char>(c)];
+// The spacing rule, on eight lanes at once: whether the token of a byte
+// goes on into the next byte, from the bits of the two and from `same`,
+// which has 0x01 in each lane whose byte equals the next one. Gives 0x01
+// in each lane whose token goes on (garbage above bit 0). A blank or NUL
+// next ends every token.
+constexpr word continuesLanes(word bits, word nextBits, word same) {
+  return ((bits & nextBits) >> 1)     // a word character before another
+         | ((bits >> 3) & ~nextBits)  // a joining byte before a non-blank
+         | ((bits >> 4) & same)       // = / & | doubled
+         | ((bits >> 5) & (nextBits >> 6));  // < > before "="
 }
-
-// Whether a character of class `current` ends its token when a character of
-// class `next` follows it. A following blank or the end of the line ends
-// every token too, which the callers test themselves: the spacing pass
-// because a blank brings its own space, the scanner because the line ends.
-constexpr bool endsToken(charClass current, charClass next) {
-  switch (current) {
-    case wordChar: return next != wordChar;
-    case alwaysEnds: return true;
-    case equalsSign:
-    case slash:
-    case ampersand:
-    case bar: return next != current;
-    case lessThan:
-    case greaterThan: return next != equalsSign;
-    default: return false;
-  }
-}
-
-// The same as a table, bit `next` of entry `current`.
-constexpr std::array<unsigned, classCount> makeEndings() {
-  std::array<unsigned, classCount> endings{};
-  for (int c = 0; c < classCount; ++c) {
-    for (int n = 0; n < classCount; ++n) {
-      if (endsToken(static_cast<charClass>(c), static_cast<charClass>(n))) {
-        endings[static_cast<std::size_t>(c)] |= 1U << n;
-      }
-    }
-  }
-  return endings;
-}
-inline constexpr std::array<unsigned, classCount> kEndings = makeEndings();
+static_assert(kWordBit == 2 && kBlankBit == 1 && kJoinsBit == 8 &&
+                  kSameBit == 16 && kEqualsFollowsBit == 32 && kEqualsBit == 64,
+              "continuesLanes shifts each bit down to bit 0");
 
 // ---------------------------------------------------------------------------
 // Which category a token has.
 
 // The tokens that a category takes by exact, whole-string match. Their sets
-// are disjoint from each other and from the identifier, number and string
-// rules below, except that every keyword is also an identifier: the table
-// is looked up first, which puts the keywords ahead of the identifiers.
+// are disjoint from each other and from the word and string rules, except
+// that every keyword is also an identifier.
 struct exactLiteral {
   std::string_view text;
   tokenCategory category;
@@ -148,105 +181,128 @@ inline constexpr exactLiteral kExactLiterals[] = {
     {"//", COMMENT},
 };
 
-// Every category but the four that a rule decides has its literals here.
-constexpr bool everyExactCategoryListed() {
-  for (int code = 0; code < UNKNOWN; ++code) {
-    if (code == ID_NAME || code == NUMERICAL_LITERAL || code == STRING_LITERAL)
-      continue;
-    bool found = false;
-    for (const exactLiteral& literal : kExactLiterals) {
-      found = found || literal.category == code;
-    }
-    if (!found) return false;
-  }
-  return true;
+// The word rule: an identifier is a letter followed by letters and digits;
+// a number is digits with at most one point anywhere, but not the lone
+// point. The kinds of a token's bytes are gathered 8 bytes at a time.
+struct wordKinds {
+  word letters = 0;  // the high bit of each lane that is a letter
+  word others = 0;   // ... that is no letter, digit or point
+  word points = 0;   // ... that is a point
+  bool manyPoints = false;
+};
+
+// Adds the kinds of the first n bytes (n <= 8) of w.
+constexpr void addKinds(wordKinds& kinds, word w, std::size_t n) {
+  const word ascii = ~w & kHighBits;
+  const word low7 = w & ~kHighBits;
+  const auto atLeast = [](word x, unsigned c) {
+    return (x + (0x80U - c) * kLanes) & kHighBits;
+  };
+  const word folded = low7 | 0x20 * kLanes;  // upper case to lower
+  const word letter = atLeast(folded, 'a') & ~atLeast(folded, 'z' + 1) & ascii;
+  const word digit = atLeast(low7, '0') & ~atLeast(low7, '9' + 1) & ascii;
+  const word point = zeroLanes(w ^ ('.' * kLanes)) << 7;
+  const word kept = lowLanes(n) & kHighBits;
+  kinds.letters |= letter & kept;
+  kinds.others |= ~(letter | digit | point) & kept;
+  const word newPoints = point & kept;
+  kinds.manyPoints = kinds.manyPoints | ((newPoints & (newPoints - 1)) != 0) |
+                     ((kinds.points != 0) & (newPoints != 0));
+  kinds.points |= newPoints;
 }
-static_assert(everyExactCategoryListed(),
-              "every category that is matched exactly has its literals");
 
-// The kinds of byte that the identifier and number rules tell apart, as
-// bits, so that a scan can gather the kinds of a token's bytes by OR.
-inline constexpr unsigned char letterKind = 1;
-inline constexpr unsigned char digitKind = 2;
-inline constexpr unsigned char pointKind = 4;
-inline constexpr unsigned char otherKind = 8;
+inline constexpr tokenCategory kByWordRule[4] = {UNKNOWN, ID_NAME,
+                                                 NUMERICAL_LITERAL, UNKNOWN};
 
-constexpr unsigned char kindOf(unsigned char c) {
-  if (isAsciiLetter(c)) return letterKind;
-  if (isAsciiDigit(c)) return digitKind;
-  if (c == '.') return pointKind;
-  return otherKind;
+// Computed without branches: the kinds of tokens come in no order that a
+// branch predictor could learn.
+constexpr tokenCategory wordRule(const wordKinds& kinds, bool firstIsLetter,
+                                 std::size_t size) {
+  const bool onlyWordBytes = kinds.others == 0;
+  const bool identifier = firstIsLetter & onlyWordBytes & (kinds.points == 0);
+  const bool number = onlyWordBytes & (kinds.letters == 0) & !kinds.manyPoints &
+                      !((size == 1) & (kinds.points != 0));
+  return kByWordRule[unsigned{identifier} | (unsigned{number} << 1)];
 }
 
-constexpr std::array<unsigned char, 256> makeKinds() {
-  std::array<unsigned char, 256> kinds{};
-  for (std::size_t c = 0; c < kinds.size(); ++c) {
-    kinds[c] = kindOf(static_cast<unsigned char>(c));
+// The word rule on the `size` bytes at p (size > 0); `load(q, n)` gives
+// the n bytes at q, at most 8, as a word.
+template <typename Load>
+constexpr tokenCategory wordCategory(const char* p, std::size_t size,
+                                     Load load) {
+  // Both rules want a letter, a digit or a point first.
+  if ((kByteBits[static_cast<unsigned char>(p[0])] & kWordBit) == 0) {
+    return UNKNOWN;
   }
-  return kinds;
-}
-inline constexpr std::array<unsigned char, 256> kKinds = makeKinds();
-
-// The identifier and number rules, from the kind of a token's first byte,
-// the OR of the kinds of all its bytes and its number of points (0, 1, or
-// more; only counted when it can matter). An identifier is a letter
-// followed by letters and digits; a number is digits with at most one point
-// anywhere, but not the lone point (the empty token passes). Returns
-// UNKNOWN when neither rule holds.
-constexpr tokenCategory wordCategory(unsigned firstKind, unsigned kinds,
-                                     std::size_t points, std::size_t size) {
-  if (firstKind == letterKind &&
-      (kinds & ~unsigned{letterKind | digitKind}) == 0U) {
-    return ID_NAME;
+  wordKinds kinds;
+  for (std::size_t at = 0; at < size; at += 8) {
+    const std::size_t n = size - at < 8 ? size - at : 8;
+    addKinds(kinds, load(p + at, n), n);
   }
-  if ((kinds & ~unsigned{digitKind | pointKind}) == 0U && points <= 1 &&
-      !(size == 1 && points == 1)) {
-    return NUMERICAL_LITERAL;
-  }
-  return UNKNOWN;
+  return wordRule(kinds, isAsciiLetter(static_cast<unsigned char>(p[0])), size);
 }
 
 // The exact-match literals by length and first byte, as an index into
-// kExactLiterals, or -1. No two literals share both, so one comparison
-// decides whether a token is one of them.
+// kExactLiterals: no two literals share both, so one masked 8-byte
+// comparison decides whether a token is one of them. Entries without a
+// literal, and row 0 for longer tokens, point one past the table, at
+// UNKNOWN.
 inline constexpr std::size_t kLongestLiteral = 8;
+inline constexpr std::size_t kLiteralCount = std::size(kExactLiterals);
 
-constexpr std::array<std::array<signed char, 128>, kLongestLiteral + 1>
-makeLiteralIndex() {
-  std::array<std::array<signed char, 128>, kLongestLiteral + 1> index{};
-  for (auto& row : index) row.fill(-1);
+struct literalIndex {
+  std::array<std::array<unsigned char, 256>, kLongestLiteral + 1> at{};
+  std::array<word, kLiteralCount + 1> bytes{};
+  std::array<tokenCategory, kLiteralCount + 1> category{};
+};
+
+constexpr literalIndex makeLiteralIndex() {
+  literalIndex index;
+  for (auto& row : index.at) row.fill(kLiteralCount);
   std::size_t k = 0;
   for (const exactLiteral& literal : kExactLiterals) {
-    index[literal.text.size()][static_cast<unsigned char>(literal.text[0])] =
-        static_cast<signed char>(k++);
+    const auto first = static_cast<unsigned char>(literal.text[0]);
+    index.at[literal.text.size()][first] = static_cast<unsigned char>(k);
+    index.bytes[k] = loadShort(literal.text.data(), literal.text.size());
+    index.category[k] = literal.category;
+    ++k;
   }
+  index.category[kLiteralCount] = UNKNOWN;
   return index;
 }
-inline constexpr auto kLiteralIndex = makeLiteralIndex();
+inline constexpr literalIndex kLiteralIndex = makeLiteralIndex();
 
+// The category of an exact-match literal, or UNKNOWN. `first8` holds the
+// token's first bytes (up to 8; any bytes beyond `size` are ignored).
+constexpr tokenCategory literalCategory(word first8, std::size_t size) {
+  const std::size_t row = size <= kLongestLiteral ? size : 0;
+  const unsigned k = kLiteralIndex.at[row][first8 & 0xFF];
+  const word kept = lowLanes(size == 0 ? 1 : size < 8 ? size : 8);
+  // No branch on the comparison: half the tokens are literals.
+  const unsigned miss = (first8 & kept) != kLiteralIndex.bytes[k];
+  return kLiteralIndex.category[k + (kLiteralCount - k) * miss];
+}
+
+// The string-literal rule: two characters or more, the first and the last
+// a double quote.
+constexpr bool isQuoted(std::string_view token) {
+  return token.size() >= 2 && token.front() == '"' && token.back() == '"';
+}
+
+// The literals fit the index, and only keywords pass another rule.
 constexpr bool literalsFitTheIndex() {
   std::size_t k = 0;
   for (const exactLiteral& literal : kExactLiterals) {
-    const std::size_t size = literal.text.size();
-    const auto first = static_cast<unsigned char>(literal.text[0]);
-    if (size == 0 || size > kLongestLiteral || first >= 128) return false;
-    if (kLiteralIndex[size][first] != static_cast<signed char>(k++)) {
-      return false;  // another literal of the same length and first byte
-    }
-    // Only keywords may also pass the identifier or number rule.
-    unsigned kinds = 0;
-    std::size_t points = 0;
-    for (const char c : literal.text) {
-      kinds |= kindOf(static_cast<unsigned char>(c));
-      points += c == '.' ? 1 : 0;
-    }
-    const bool isKeyword = literal.category == KEYWORD;
-    if ((wordCategory(kindOf(first), kinds, points, size) == ID_NAME) !=
-        isKeyword) {
+    const std::string_view text = literal.text;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (text.empty() || text.size() > kLongestLiteral ||
+        kLiteralIndex.at[text.size()][first] != k++) {
       return false;
     }
-    if (wordCategory(kindOf(first), kinds, points, size) == NUMERICAL_LITERAL ||
-        first == '"') {
+    const tokenCategory byWords =
+        wordCategory(text.data(), text.size(), loadShort);
+    if ((byWords == ID_NAME) != (literal.category == KEYWORD) ||
+        byWords == NUMERICAL_LITERAL || isQuoted(text)) {
       return false;
     }
   }
@@ -256,37 +312,17 @@ static_assert(literalsFitTheIndex(),
               "literals are told apart by length and first byte, and only "
               "keywords pass another rule");
 
-// The category of an exact-match literal, or UNKNOWN when `token` is none.
-constexpr tokenCategory literalCategory(std::string_view token) {
-  if (token.empty() || token.size() > kLongestLiteral) return UNKNOWN;
-  const auto first = static_cast<unsigned char>(token[0]);
-  if (first >= 128) return UNKNOWN;
-  const int k = kLiteralIndex[token.size()][first];
-  if (k < 0) return UNKNOWN;
-  // The length and the first byte are known to match.
-  const exactLiteral& literal = kExactLiterals[static_cast<std::size_t>(k)];
-  for (std::size_t j = 1; j < token.size(); ++j) {
-    if (token[j] != literal.text[j]) return UNKNOWN;
-  }
-  return literal.category;
-}
-
-// The category of any token, empty or not, with any bytes in it.
-inline tokenCategory categoryOf(std::string_view token) {
-  const tokenCategory literal = literalCategory(token);
-  if (literal != UNKNOWN) return literal;
-  if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
-    return STRING_LITERAL;
-  }
-  unsigned kinds = 0;
-  std::size_t points = 0;
-  for (const char c : token) {
-    kinds |= kKinds[static_cast<unsigned char>(c)];
-    points += c == '.' ? 1 : 0;
-  }
-  const unsigned firstKind =
-      token.empty() ? 0U : kKinds[static_cast<unsigned char>(token[0])];
-  return wordCategory(firstKind, kinds, points, token.size());
+// The category of any token (not empty) by the rules in their fixed order:
+// an exact-match literal comes first, which puts the keywords ahead of the
+// identifiers; a token that begins with a quote can only pass the string
+// rule; any other, the word rule.
+template <typename Load>
+constexpr tokenCategory categoryOf(std::string_view token, Load load) {
+  if (token[0] == '"') return isQuoted(token) ? STRING_LITERAL : UNKNOWN;
+  const std::size_t size = token.size();
+  const tokenCategory literal =
+      literalCategory(load(token.data(), size < 8 ? size : 8), size);
+  return literal != UNKNOWN ? literal : wordCategory(token.data(), size, load);
 }
 
 }  // namespace lexer_internal

@@ -12,7 +12,9 @@ bool isSpaceChar(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
 }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isWord(char c) { return isLetter(c) || isDigit(c) || c == '.'; }
 bool isOneOf(char c, const char* set) {
@@ -59,29 +61,29 @@ std::string spacedLine(const char* line) {
       if (n != ' ') tokenBuffer += ' ';
     };
     if (isWord(c) && !isWord(n)) {
-      separated();                                   // row 1
+      separated();  // row 1
     } else if (c == '=' && n != '=') {
-      separated();                                   // row 2
+      separated();  // row 2
     } else if (isOneOf(c, ",:;+-*%")) {
-      separated();                                   // row 3
+      separated();  // row 3
     } else if (c == '/' && n != '/') {
-      separated();                                   // row 4
+      separated();  // row 4
     } else if (c == '>' && n != '=') {
-      separated();                                   // row 5
+      separated();  // row 5
     } else if (c == '<' && n != '=') {
-      separated();                                   // row 6
+      separated();  // row 6
     } else if (c == '&' && n != '&') {
-      separated();                                   // row 7
+      separated();  // row 7
     } else if (c == '|' && n != '|') {
-      separated();                                   // row 8
+      separated();  // row 8
     } else if (isOneOf(c, "!(){}")) {
-      separated();                                   // row 9
+      separated();  // row 9
     } else if (c == ' ' && n != ' ') {
-      tokenBuffer += ' ';                            // row 10
+      tokenBuffer += ' ';  // row 10
     } else if (c == ' ') {
       // row 11: nothing
     } else {
-      tokenBuffer += c;                              // row 12
+      tokenBuffer += c;  // row 12
     }
     ++i;
   }
@@ -109,47 +111,78 @@ std::vector<std::string> tokens(const char* line) {
   return tokenVect;
 }
 
+const std::vector<exactLiteral>& exactLiterals() {
+  static const std::vector<exactLiteral> literals = {
+      {"display", KEYWORD},    {"read", KEYWORD},
+      {"return", KEYWORD},     {"if", KEYWORD},
+      {"else", KEYWORD},       {"while", KEYWORD},
+      {"function", KEYWORD},   {"=", ASSIGNEMT_OP},
+      {"&&", LOGICAL_OP},      {"||", LOGICAL_OP},
+      {"!", LOGICAL_OP},       {"+", NUMERICAL_OP},
+      {"-", NUMERICAL_OP},     {"*", NUMERICAL_OP},
+      {"/", NUMERICAL_OP},     {"%", NUMERICAL_OP},
+      {">", RELATIONAL_OP},    {"==", RELATIONAL_OP},
+      {"<", RELATIONAL_OP},    {">=", RELATIONAL_OP},
+      {"<=", RELATIONAL_OP},   {":", COLON},
+      {";", SEMICOLON},        {",", COMMA},
+      {"(", LEFT_PARENTHESIS}, {")", RIGHT_PARENTHESIS},
+      {"{", LEFT_CURLYBRACE},  {"}", RIGHT_CURLYBRACE},
+      {"//", COMMENT},
+  };
+  return literals;
+}
+
+namespace {
+
+// Whether the token is one of the literals of `category`.
+bool isLiteralOf(const std::string& t, tokenCategory category) {
+  for (const exactLiteral& literal : exactLiterals()) {
+    if (literal.category == category && literal.text == t) return true;
+  }
+  return false;
+}
+
+bool isIdentifier(const std::string& t) {
+  if (t.empty() || !isLetter(t[0])) return false;
+  for (std::size_t k = 1; k < t.size(); ++k) {
+    if (!isLetter(t[k]) && !isDigit(t[k])) return false;
+  }
+  return true;
+}
+
+bool isNumber(const std::string& t) {
+  if (t == ".") return false;
+  bool point = false;
+  for (const char c : t) {
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (!isDigit(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The sixteen predicates in the classifier's order, one after the other.
 tokenCategory categoryOf(const std::string& t) {
-  if (t == "display" || t == "read" || t == "return" || t == "if" ||
-      t == "else" || t == "while" || t == "function") {
-    return KEYWORD;
+  for (const tokenCategory category :
+       {KEYWORD, ASSIGNEMT_OP, COLON, COMMA, COMMENT}) {
+    if (isLiteralOf(t, category)) return category;
   }
-  if (t == "=") return ASSIGNEMT_OP;
-  if (t == ":") return COLON;
-  if (t == ",") return COMMA;
-  if (t == "//") return COMMENT;
-  if (!t.empty() && isLetter(t[0])) {
-    bool identifier = true;
-    for (std::size_t k = 1; k < t.size(); ++k) {
-      if (!isLetter(t[k]) && !isDigit(t[k])) identifier = false;
-    }
-    if (identifier) return ID_NAME;
+  if (isIdentifier(t)) return ID_NAME;
+  for (const tokenCategory category :
+       {LEFT_PARENTHESIS, RIGHT_PARENTHESIS, LEFT_CURLYBRACE, RIGHT_CURLYBRACE,
+        LOGICAL_OP}) {
+    if (isLiteralOf(t, category)) return category;
   }
-  if (t == "(") return LEFT_PARENTHESIS;
-  if (t == ")") return RIGHT_PARENTHESIS;
-  if (t == "{") return LEFT_CURLYBRACE;
-  if (t == "}") return RIGHT_CURLYBRACE;
-  if (t == "&&" || t == "||" || t == "!") return LOGICAL_OP;
-  if (t != ".") {
-    bool number = true;
-    bool point = false;
-    for (const char c : t) {
-      if (c == '.') {
-        if (point) number = false;
-        point = true;
-      } else if (!isDigit(c)) {
-        number = false;
-      }
-    }
-    if (number) return NUMERICAL_LITERAL;
+  if (isNumber(t)) return NUMERICAL_LITERAL;
+  for (const tokenCategory category :
+       {NUMERICAL_OP, RELATIONAL_OP, SEMICOLON}) {
+    if (isLiteralOf(t, category)) return category;
   }
-  if (t == "+" || t == "-" || t == "*" || t == "/" || t == "%") {
-    return NUMERICAL_OP;
-  }
-  if (t == ">" || t == "==" || t == "<" || t == ">=" || t == "<=") {
-    return RELATIONAL_OP;
-  }
-  if (t == ";") return SEMICOLON;
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"') {
     return STRING_LITERAL;
   }

@@ -25,6 +25,14 @@ std::vector<std::string> tokens(const char* line);
 // The category of one token.
 tokenCategory categoryOf(const std::string& token);
 
+// The literals that a category takes by exact match, as categoryOf uses
+// them: one entry per literal, in the order of the classifier's table.
+struct exactLiteral {
+  std::string text;
+  tokenCategory category;
+};
+const std::vector<exactLiteral>& exactLiterals();
+
 }  // namespace reference
 
 #endif  // LEXER_TESTS_REFERENCE_LEXER_H

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "lexer/rules.h"
 #include "test_support.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/reference_lexer.h"
@@ -25,13 +26,24 @@ namespace {
 using tokenTable = std::vector<std::vector<std::string>>;
 using categoryTable = std::vector<std::vector<tokenCategory>>;
 
-// Every character that some spacing rule, literal rule or class boundary
-// names, a few of no class, every kind of white space, high bytes and NUL.
-// Letters and digits are repeated so that identifiers, keywords and numbers
-// come up often.
-const std::string kAlphabet = std::string("aaxXZ19ifw.=/&|<>!\"_[#'~") +
-                              " \t\r\v\f\n,:;+-*%(){}" + "\x80\xE9" +
-                              std::string(1, '\0');
+// Bytes of every class: all letters and digits, the point, every
+// character of the literals of the rule data, the double quote, every kind
+// of white space, NUL, and bytes of no class (ASCII and from 0x80 on).
+std::string everyClassAlphabet() {
+  std::string alphabet;
+  for (char c = 'a'; c <= 'z'; ++c) alphabet += c;
+  for (char c = 'A'; c <= 'Z'; ++c) alphabet += c;
+  alphabet += "0123456789.";
+  for (const auto& literal : lexer_internal::kExactLiterals) {
+    for (const char c : literal.text) {
+      if (alphabet.find(c) == std::string::npos) alphabet += c;
+    }
+  }
+  alphabet += "\" \t\n\v\f\r_[#'~\x01\x7F\x80\xE9\xFF";
+  alphabet += '\0';
+  return alphabet;
+}
+const std::string kAlphabet = everyClassAlphabet();
 
 constexpr std::uint32_t kSeed = 20240611u;
 constexpr int kLines = 300000;
@@ -46,39 +58,26 @@ std::string randomLine(std::mt19937& rng, std::size_t maxLength = kMaxLength) {
   return line;
 }
 
-// Keywords and whole operators spliced into random text, so that exact
-// matches are not left to chance.
+// The words of the rule data (every keyword and operator), and pieces that
+// put them in every context: numbers, literals open and closed, blanks,
+// bytes that join, letters that lengthen a word.
+std::vector<std::string> phrasePieces() {
+  std::vector<std::string> pieces;
+  for (const auto& literal : lexer_internal::kExactLiterals) {
+    pieces.emplace_back(literal.text);
+  }
+  for (const char* piece :
+       {"3.14", ".5", "1.2.3", "\"a b\"", "\"", " ", "\t", "_", "x", "1",
+        "\xE9", "identifier12", "\"a\tlong literal, 20\"", "a.b", "!="}) {
+    pieces.emplace_back(piece);
+  }
+  return pieces;
+}
+
 std::string randomPhraseLine(std::mt19937& rng, std::size_t maxPieces = 5) {
-  static const char* const kPieces[] = {"display",
-                                        "read",
-                                        "return",
-                                        "if",
-                                        "else",
-                                        "while",
-                                        "function",
-                                        "==",
-                                        "<=",
-                                        ">=",
-                                        "&&",
-                                        "||",
-                                        "//",
-                                        "!=",
-                                        "3.14",
-                                        ".5",
-                                        "\"a b\"",
-                                        "\"",
-                                        " ",
-                                        "\t",
-                                        "_",
-                                        "x1",
-                                        ";",
-                                        "\xE9",
-                                        "identifier12",
-                                        "1.2.3",
-                                        "\"a\tlong literal, 20\"",
-                                        "a.b"};
+  static const std::vector<std::string> kPieces = phrasePieces();
   std::uniform_int_distribution<std::size_t> count(0, maxPieces);
-  std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
   std::string line;
   const std::size_t n = count(rng);
   for (std::size_t k = 0; k < n; ++k) line += kPieces[pick(rng)];
@@ -157,9 +156,10 @@ std::pair<std::string, std::vector<std::size_t>> outputOf(Work work) {
         categories[i] != expected.categories[i]) {
       return ::testing::AssertionFailure()
              << "scanProgram into " << tables << ", line " << i << " "
-             << unit::escaped(lines[i]) << ": tokens "
-             << unit::escaped(tokens[i]) << ", reference "
-             << unit::escaped(expected.tokens[i]);
+             << unit::escaped(lines[i]) << ":"
+             << unit::sideBySide(
+                    {"scanProgram", tokens[i], categories[i]},
+                    {"reference", expected.tokens[i], expected.categories[i]});
     }
   }
   if (scanned.first != expected.notices) {
@@ -239,17 +239,19 @@ const categoryTable& staleCategories() {
            << "tokenizeLine wrote " << unit::escaped(tokenizing.first)
            << " for line " << unit::escaped(line);
   }
+  const std::vector<tokenCategory> none;
   if (fromString != expected) {
     return ::testing::AssertionFailure()
-           << "string form of tokenizeLine, line " << unit::escaped(line)
-           << ": got " << unit::escaped(fromString) << ", reference "
-           << unit::escaped(expected);
+           << "string form of tokenizeLine, line " << unit::escaped(line) << ":"
+           << unit::sideBySide({"tokenizeLine", fromString, none},
+                               {"reference", expected, none});
   }
   if (fromChars != expected) {
     return ::testing::AssertionFailure()
            << "character form of tokenizeLine, line " << unit::escaped(line)
-           << ": got " << unit::escaped(fromChars) << ", reference "
-           << unit::escaped(expected);
+           << ":"
+           << unit::sideBySide({"tokenizeLine", fromChars, none},
+                               {"reference", expected, none});
   }
 
   std::vector<tokenCategory> categories = {COMMA, UNKNOWN, KEYWORD};
@@ -261,16 +263,19 @@ const categoryTable& staleCategories() {
            << expected.size() << " tokens of line " << unit::escaped(line);
   }
   std::string expectedNotices;
-  for (std::size_t k = 0; k < expected.size(); ++k) {
-    const tokenCategory want = reference::categoryOf(expected[k]);
-    if (categories[k] != want) {
-      return ::testing::AssertionFailure()
-             << "token " << k << " " << unit::escaped(expected[k])
-             << " of line " << unit::escaped(line) << ": category "
-             << static_cast<int>(categories[k]) << ", reference "
-             << static_cast<int>(want);
+  std::vector<tokenCategory> wanted;
+  for (const std::string& token : expected) {
+    wanted.push_back(reference::categoryOf(token));
+    if (wanted.back() == UNKNOWN) {
+      expectedNotices += expectedOutput::notice(token);
     }
-    if (want == UNKNOWN) expectedNotices += expectedOutput::notice(expected[k]);
+  }
+  if (categories != wanted) {
+    return ::testing::AssertionFailure()
+           << "classifyTokens on the tokens of line " << unit::escaped(line)
+           << ":"
+           << unit::sideBySide({"classifyTokens", fromString, categories},
+                               {"reference", expected, wanted});
   }
   if (notices != expectedNotices) {
     return ::testing::AssertionFailure()
@@ -443,6 +448,72 @@ TEST(DifferentialAgainstReference, ProgramOfLongLines) {
     lines.push_back(std::string(tokens, '_') + "\"open");
   }
   ASSERT_TRUE(programAgreesWithReference(lines));
+}
+
+// Pieces that the scanner handles specially: literals closed, open and
+// empty, white space inside them, a byte that joins a quote into its
+// token, a NUL, pairs that stay one token.
+const std::vector<std::string>& seamPieces() {
+  static const std::vector<std::string> pieces = {
+      "\"a b\"", "_\"x y",    "\"open", std::string("a\0b\"", 4),
+      "==",      "<=",        "x.y",    "\t\t",
+      "\"",      "ab\"cd\"q", "\"\t\"", "&&||",
+      "_\"",     "1.2.3"};
+  return pieces;
+}
+
+// Each piece at every place around the first two 64-byte block
+// boundaries of the scanner's buffer, inside a line and as the start of the
+// second line of a program.
+TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
+  for (const std::string& piece : seamPieces()) {
+    for (std::size_t lead = 50; lead <= 140; ++lead) {
+      std::string filler;
+      while (filler.size() < lead) filler += "ab=1 ";
+      filler.resize(lead);
+      ASSERT_TRUE(agreesWithReference(filler + piece + "z;"))
+          << "lead " << lead << ", piece " << unit::escaped(piece);
+      ASSERT_TRUE(
+          programAgreesWithReference({filler, piece + "z", "\"tail", piece}))
+          << "lead " << lead << ", piece " << unit::escaped(piece);
+    }
+  }
+}
+
+// Programs of about the size of the scanner's buffer (128 KB of lines and
+// their ends), each with its line ends placed otherwise, so that the odd
+// lines fall at the end of one buffer and the start of the next.
+TEST(DifferentialAgainstReference, OddLinesAcrossTheBufferRefill) {
+  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  std::string filler;
+  while (filler.size() < 127) filler += "x=1; y = \"s t\" ;_z ";
+  filler.resize(127);  // 128 bytes with its line end
+  for (std::size_t shift = 0; shift < 80; shift += 3) {
+    std::vector<std::string> lines(kBuffer / 128 - 2, filler);
+    lines.front().resize(127 - shift);
+    for (const std::string& piece : seamPieces()) {
+      lines.push_back(piece + "end");
+      lines.push_back(filler.substr(0, 60));
+    }
+    ASSERT_TRUE(programAgreesWithReference(lines)) << "shift " << shift;
+  }
+}
+
+// Lines of about the buffer's size: the longest that fits, and the ones
+// longer than it, which are scanned on their own.
+TEST(DifferentialAgainstReference, LinesOfTheBufferSize) {
+  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  for (const std::string& end : {std::string("_\"a b"), std::string("\"q")}) {
+    for (std::size_t size = kBuffer - 3; size <= kBuffer + 1; ++size) {
+      std::string line;
+      while (line.size() < size) line += "if(a<=b) \"x\ty\" c_\"d ";
+      line.resize(size - end.size());
+      line += end;
+      ASSERT_TRUE(agreesWithReference(line)) << "size " << size;
+      ASSERT_TRUE(programAgreesWithReference({"x", line, "y"}))
+          << "size " << size;
+    }
+  }
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "lexer/lexer.h"
+#include "tests/support/expected_output.h"
 #include "tests/support/stream_capture.h"
 
 namespace unit {
@@ -55,6 +58,43 @@ inline std::string escaped(const std::vector<std::string>& tokens) {
     out += escaped(tokens[i]);
   }
   out += '}';
+  return out;
+}
+
+// The tokens and categories of one line as two sides give them, row by
+// row, with the first row that differs marked ">>". A side may have fewer
+// categories than tokens (or none), shown as "-".
+struct tokenColumn {
+  const char* name;
+  const std::vector<std::string>& tokens;
+  const std::vector<tokenCategory>& categories;
+};
+
+inline std::string sideBySide(const tokenColumn& left,
+                              const tokenColumn& right) {
+  const auto cell = [](const tokenColumn& side, std::size_t k) {
+    if (k >= side.tokens.size()) return std::string("(none)");
+    std::string text = escaped(side.tokens[k]) + " ";
+    text += k < side.categories.size()
+                ? std::string(expectedOutput::labelOf(side.categories[k]))
+                : "-";
+    return text;
+  };
+  const std::size_t rows = std::max(left.tokens.size(), right.tokens.size());
+  std::string out =
+      "\n      " + std::string(left.name) + " | " + right.name + "\n";
+  bool marked = false;
+  for (std::size_t k = 0; k < rows; ++k) {
+    const std::string a = cell(left, k);
+    const std::string b = cell(right, k);
+    const bool first = !marked && a != b;
+    marked = marked || first;
+    char index[32];
+    std::snprintf(index, sizeof index, "%s%3zu  ", first ? ">>" : "  ", k);
+    out += index + a + std::string(a.size() < 30 ? 30 - a.size() : 1, ' ') +
+           "| " + b + "\n";
+  }
+  if (!marked) out += "  (the same tokens and categories)\n";
   return out;
 }
 

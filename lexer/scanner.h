@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: MIT
+// scanner.h - the one scanner: finds the tokens of program lines and their
+// categories, from the rules of rules.h. Internal to the library; not
+// installed. scanProgram and tokenizeLine run it with a sink of their own.
+//
+// Many lines are copied into one buffer, each followed by a NUL, which ends
+// every token and every string literal. The buffer is read in blocks of 64
+// bytes; for each block a few 64-bit planes hold one bit per byte:
+//
+//   nonblank  the byte is not white space and not the NUL after a line
+//   quotes    the byte is a double quote
+//   inLit     the prefix XOR of `quotes`: set from a literal's opening quote
+//             up to, not including, its closing one. A NUL inside a literal
+//             is the end of an unterminated literal's line and clears the
+//             bits from there on.
+//   ends      the byte is the last of its token: outside literals, a
+//             non-blank byte whose token does not go on into the next byte
+//             (continuesLanes, from the current and the next byte only);
+//             a closing quote; the last byte before a NUL in a literal.
+//   starts    the byte is the first of its token: a byte of a token (or of
+//             a literal) just after a blank or after the end of a token.
+//   odd       outside literals, a NUL, or a byte that joins the quote
+//             after it into its token. A line with an odd bit before its
+//             own NUL (a NUL inside it, or the splitting of its spaced line
+//             would not follow its literals) is left to the slow path
+//             below, which follows the spaced line a byte at a time with
+//             the same rule; so are lines too long for the buffer.
+//
+// One worked line, «x="a b"<=y», followed by its NUL:
+//
+//   byte      x = " a   b " < = y NUL
+//   nonblank  1 1 1 1 0 1 1 1 1 1 0
+//   quotes    0 0 1 0 0 0 1 0 0 0 0
+//   inLit     0 0 1 1 1 1 0 0 0 0 0
+//   ends      1 1 0 0 0 0 1 0 1 1 0     (x, =, the closing quote, =, y)
+//   starts    1 1 1 0 0 0 0 1 0 1 0     (x, =, the opening quote, <, y)
+//
+// giving the tokens «x», «=», «"a b"», «<=» and «y». Each line's token
+// count is the number of its start bits, so its vectors get their exact
+// size, and the walk takes the tokens from the starts and ends with
+// std::countr_zero, classifying each as it is stored.
+#ifndef LEXER_SCANNER_H
+#define LEXER_SCANNER_H
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lexer/fill_tables.h"
+#include "lexer/rules.h"
+
+namespace lexer_internal {
+
+inline constexpr std::size_t kBlockBytes = 64;
+// Bytes beyond the last block that the scan reads: the next byte's class,
+// and whole words of the last token.
+inline constexpr std::size_t kPadding = 16;
+
+// The buffer and its planes, for up to `capacity` bytes of lines and NULs.
+struct scanBuffer {
+  explicit scanBuffer(std::size_t bytesOfLines)
+      : capacity(bytesOfLines),
+        blocks((bytesOfLines + kBlockBytes - 1) / kBlockBytes),
+        bytes(new char[blocks * kBlockBytes + kPadding]),
+        planes(new word[3 * blocks]) {}
+
+  std::size_t capacity;
+  std::size_t blocks;
+  std::unique_ptr<char[]> bytes;
+  std::unique_ptr<word[]> planes;  // starts, then ends, then odd
+};
+
+// The byte bits of the 8 bytes at p, in lanes.
+inline word bitsWord(const char* p) {
+  const auto at = [p](int k) {
+    return word{kByteBits[static_cast<unsigned char>(p[k])]} << (8 * k);
+  };
+  return at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
+}
+
+constexpr word prefixXor(word x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  return x ^ (x << 32);
+}
+
+// Fills the planes of the first `blocks` blocks of the buffer.
+inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
+  word* const starts = buffer.planes.get();
+  word* const ends = starts + buffer.blocks;
+  word* const odd = ends + buffer.blocks;
+  word inLiteral = 0;  // all ones when a literal runs on into the block
+  word boundary = 1;   // 1 when the byte before the block ends no token
+  word bits = bitsWord(buffer.bytes.get());
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const char* const p = buffer.bytes.get() + b * kBlockBytes;
+    word ending = 0, nonblank = 0, quotes = 0, strange = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      const word following = bitsWord(p + 8 * k + 8);
+      const word nextBits = (bits >> 8) | (following << 56);
+      const word same =
+          zeroLanes(loadWord(p + 8 * k) ^ loadWord(p + 8 * k + 1));
+      const word goesOn = continuesLanes(bits, nextBits, same);
+      const unsigned at = 8 * k;
+      ending |= word{gatherLanes(~bits & ~goesOn)} << at;
+      nonblank |= word{gatherLanes(~bits)} << at;
+      quotes |= word{gatherLanes(bits >> 2)} << at;
+      strange |=
+          word{gatherLanes((bits >> 7) | ((bits >> 3) & (nextBits >> 2)))}
+          << at;
+      bits = following;
+    }
+    word inLit = prefixXor(quotes) ^ inLiteral;
+    // A NUL inside a literal ends its line: the literal's last byte ends
+    // its token, and the bytes after the NUL are outside any literal.
+    word closed = 0;
+    for (word x = strange & inLit; x != 0;) {
+      const int at = std::countr_zero(x);
+      if (p[at] == '\0') {  // else a joining byte before a closing quote
+        inLit ^= ~word{0} << at;
+        if (at > 0) {
+          closed |= word{1} << (at - 1);
+        } else {
+          ends[b - 1] |= word{1} << 63;  // no literal runs into block 0
+        }
+      }
+      x = strange & inLit & ~((word{2} << at) - 1);
+    }
+    const word literal = inLit | quotes;
+    const word inToken = nonblank | literal;
+    const word end = (ending & ~literal) | (quotes & ~inLit) | closed;
+    const word after = end | ~inToken;
+    starts[b] = inToken & ((after << 1) | boundary);
+    ends[b] = end;
+    odd[b] = strange & ~literal;
+    boundary = after >> 63;
+    inLiteral = word{0} - (inLit >> 63);
+  }
+}
+
+// The start bits of bytes [from, to), counted; 0 when the line holds an
+// odd bit there, which leaves it to the slow path.
+inline std::size_t tokensIn(const word* starts, const word* odd,
+                            std::size_t from, std::size_t to, bool& isOdd) {
+  std::size_t count = 0;
+  word strange = 0;
+  while (from < to) {
+    const std::size_t k = from / 64;
+    const std::size_t stop = to - k * 64 < 64 ? to - k * 64 : 64;
+    const word mask = (stop == 64 ? ~word{0} : (word{1} << stop) - 1) &
+                      (~word{0} << (from % 64));
+    count += countBits(starts[k] & mask);
+    strange |= odd[k] & mask;
+    from = k * 64 + stop;
+  }
+  isOdd = strange != 0;
+  return count;
+}
+
+// The set bits of a plane, one after the other.
+struct bitCursor {
+  const word* planes;
+  std::size_t index = 0;
+  word bits = planes[0];
+
+  std::size_t next() {
+    while (bits == 0) bits = planes[++index];
+    const auto at = static_cast<std::size_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+    return index * 64 + at;
+  }
+  void seek(std::size_t position) {
+    index = position / 64;
+    bits = planes[index] & (~word{0} << (position % 64));
+  }
+};
+
+// Whether bytes [p, p + n) of the buffer hold white space other than the
+// space, which a literal turns into spaces.
+inline bool holdsControlBlanks(const char* p, std::size_t n) {
+  word found = 0;
+  for (std::size_t at = 0; at < n; at += 8) {
+    const word w = loadWord(p + at);
+    const word low7 = w & ~kHighBits;
+    const word tabToCr = ((low7 + (0x80U - '\t') * kLanes) &
+                          ~(low7 + (0x80U - '\r' - 1) * kLanes)) &
+                         ~w & kHighBits;
+    found |= tabToCr & lowLanes(n - at < 8 ? n - at : 8);
+  }
+  return found != 0;
+}
+
+// The category of a token that the planes found, not a literal, in the
+// padded buffer: categoryOf, but for up to 8 bytes without a branch on the
+// token's kind. Such a token that begins with a letter, digit or point is
+// made of them alone (the spacing rule ends it at any other byte), so a
+// letter is a byte from "A" on and a point a byte below "0".
+inline tokenCategory categoryOfFound(const char* t, std::size_t size) {
+  if (size > 8) return categoryOf({t, size}, loadPadded{});
+  const word w = loadWord(t);
+  const word kept = lowLanes(size) & kHighBits;
+  const word low7 = w & ~kHighBits;
+  wordKinds kinds;
+  kinds.letters = (low7 + (0x80U - 'A') * kLanes) & kept;
+  kinds.points = ~(low7 + (0x80U - '0') * kLanes) & kept;
+  kinds.others = (kByteBits[static_cast<unsigned char>(*t)] & kWordBit) == 0;
+  kinds.manyPoints = (kinds.points & (kinds.points - 1)) != 0;
+  const tokenCategory literal = literalCategory(w, size);
+  const tokenCategory byWords =
+      wordRule(kinds, (kinds.letters & 0x80) != 0, size);
+  return literal != UNKNOWN ? literal : byWords;
+}
+
+// The slow path: the tokens of a line (up to its first NUL) as the
+// splitting pass cuts its spaced line, which is followed a byte at a time
+// with the rule of continuesLanes. Calls emit(token) for each token.
+template <typename Emit>
+void spacedTokens(const char* line, Emit&& emit) {
+  enum { between, plain, quoted } state = between;
+  std::string token;
+  const auto put = [&](char c) {
+    if (state == between) {
+      if (c == ' ') return;
+      token.assign(1, c);
+      state = c == '"' ? quoted : plain;
+    } else if (state == plain && c == ' ') {
+      emit(token);
+      state = between;
+    } else {
+      token += c;
+      if (state == quoted && c == '"') {
+        emit(token);
+        state = between;
+      }
+    }
+  };
+  bool inLiteral = false;
+  for (const char* p = line; *p != '\0'; ++p) {
+    const unsigned char bits = kByteBits[static_cast<unsigned char>(*p)];
+    // The NUL after the last byte is only a lookahead, of no class.
+    const unsigned char nextBits =
+        p[1] == '\0' ? 0 : kByteBits[static_cast<unsigned char>(p[1])];
+    const bool blankNext = (nextBits & kBlankBit) != 0;
+    if (*p == '"') {
+      put('"');
+      inLiteral = !inLiteral;
+    } else if ((bits & kBlankBit) != 0) {
+      if (inLiteral || !blankNext) put(' ');
+    } else {
+      put(*p);
+      if (!inLiteral && !blankNext &&
+          (continuesLanes(bits, nextBits, *p == p[1] ? 1 : 0) & 1) == 0) {
+        put(' ');
+      }
+    }
+  }
+  if (inLiteral) put('"');
+  if (state != between) emit(token);
+}
+
+// Stores the tokens of one line through the slow path. `Sink` has
+// begin(count), take(tokenText, category) for each token and end(); when
+// its kCategories is false, the categories are not worked out.
+template <typename Sink>
+void scanSlowLine(const char* line, Sink& sink) {
+  std::size_t count = 0;
+  spacedTokens(line, [&count](const std::string&) { ++count; });
+  sink.begin(count);
+  spacedTokens(line, [&sink](const std::string& token) {
+    tokenCategory category = UNKNOWN;
+    if constexpr (Sink::kCategories) category = categoryOf(token, loadSafe{});
+    sink.take(tokenText{token}, category);
+  });
+  sink.end();
+}
+
+// Scans lines [0, count) of `lines` (each a std::string_view, followed in
+// memory by a NUL, copied into the buffer one after the other until it is
+// full) into the sink, line by line in order.
+template <typename Lines, typename Sink>
+void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
+               Sink& sink) {
+  char* const bytes = buffer.bytes.get();
+  const word* const starts = buffer.planes.get();
+  const word* const ends = starts + buffer.blocks;
+  const word* const odd = ends + buffer.blocks;
+  std::size_t first = 0;
+  while (first < count) {
+    std::size_t used = 0;
+    std::size_t last = first;
+    for (; last < count; ++last) {
+      const std::string_view line = lines[last];
+      if (used + line.size() + 1 > buffer.capacity) break;
+      std::memcpy(bytes + used, line.data(), line.size());
+      used += line.size();
+      bytes[used++] = '\0';
+    }
+    if (last == first) {  // a line longer than the buffer
+      scanSlowLine(std::string_view(lines[first]).data(), sink);
+      ++first;
+      continue;
+    }
+    const std::size_t blocks = (used + kBlockBytes - 1) / kBlockBytes;
+    std::memset(bytes + used, 0, blocks * kBlockBytes + kPadding - used);
+    findTokens(buffer, blocks);
+
+    bitCursor startAt{starts};
+    bitCursor endAt{ends};
+    std::size_t from = 0;
+    for (; first < last; ++first) {
+      const std::size_t to = from + std::string_view(lines[first]).size();
+      bool isOdd = false;
+      std::size_t tokens = tokensIn(starts, odd, from, to, isOdd);
+      if (isOdd) {
+        scanSlowLine(bytes + from, sink);
+        startAt.seek(to);
+        endAt.seek(to);
+      } else {
+        sink.begin(tokens);
+        for (; tokens > 0; --tokens) {
+          const std::size_t start = startAt.next();
+          const std::string_view text(bytes + start, endAt.next() + 1 - start);
+          if (text[0] == '"') {
+            const bool closed = text.size() >= 2 && text.back() == '"';
+            sink.take(
+                {text, holdsControlBlanks(text.data(), text.size()), !closed},
+                STRING_LITERAL);
+          } else if constexpr (Sink::kCategories) {
+            sink.take({text}, categoryOfFound(text.data(), text.size()));
+          } else {
+            sink.take({text}, UNKNOWN);
+          }
+        }
+        sink.end();
+      }
+      from = to + 1;
+    }
+  }
+}
+
+}  // namespace lexer_internal
+
+#endif  // LEXER_SCANNER_H
