@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lexer_internal {
@@ -96,6 +97,16 @@ struct tokenVectFiller {
       return token;
     }
     return vect->emplace_back(text.bytes);
+  }
+
+  // The same for a token built elsewhere, which is moved in.
+  const std::string& putOwned(std::string&& token) {
+    if (next < reused) {
+      std::string& slot = (*vect)[next++];
+      slot = std::move(token);
+      return slot;
+    }
+    return vect->emplace_back(std::move(token));
   }
 
   std::vector<std::string>* vect = nullptr;

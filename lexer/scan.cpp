@@ -3,6 +3,7 @@
 // scanner.h filling the token and category tables line by line.
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexer/fill_tables.h"
@@ -33,6 +34,15 @@ struct tableSink {
 
   void take(const tokenText& text, tokenCategory category) {
     filler.put(text);
+    record(category);
+  }
+
+  void takeOwned(std::string&& token, tokenCategory category) {
+    filler.putOwned(std::move(token));
+    record(category);
+  }
+
+  void record(tokenCategory category) {
     categoryVect->push_back(category);
     unrecognised = unrecognised || category == UNKNOWN;
   }

@@ -23,8 +23,8 @@
 //             after it into its token. A line with an odd bit before its
 //             own NUL (a NUL inside it, or the splitting of its spaced line
 //             would not follow its literals) is left to the slow path
-//             below, which follows the spaced line a byte at a time with
-//             the same rule; so are lines too long for the buffer.
+//             of slow_path.h, which follows the spaced line a byte at a time
+//             with the same rule; so are lines too long for the buffer.
 //
 // One worked line, «x="a b"<=y», followed by its NUL:
 //
@@ -51,6 +51,7 @@
 
 #include "lexer/fill_tables.h"
 #include "lexer/rules.h"
+#include "lexer/slow_path.h"
 
 namespace lexer_internal {
 
@@ -215,69 +216,6 @@ inline tokenCategory categoryOfFound(const char* t, std::size_t size) {
   const tokenCategory byWords =
       wordRule(kinds, (kinds.letters & 0x80) != 0, size);
   return literal != UNKNOWN ? literal : byWords;
-}
-
-// The slow path: the tokens of a line (up to its first NUL) as the
-// splitting pass cuts its spaced line, which is followed a byte at a time
-// with the rule of continuesLanes. Calls emit(token) for each token.
-template <typename Emit>
-void spacedTokens(const char* line, Emit&& emit) {
-  enum { between, plain, quoted } state = between;
-  std::string token;
-  const auto put = [&](char c) {
-    if (state == between) {
-      if (c == ' ') return;
-      token.assign(1, c);
-      state = c == '"' ? quoted : plain;
-    } else if (state == plain && c == ' ') {
-      emit(token);
-      state = between;
-    } else {
-      token += c;
-      if (state == quoted && c == '"') {
-        emit(token);
-        state = between;
-      }
-    }
-  };
-  bool inLiteral = false;
-  for (const char* p = line; *p != '\0'; ++p) {
-    const unsigned char bits = kByteBits[static_cast<unsigned char>(*p)];
-    // The NUL after the last byte is only a lookahead, of no class.
-    const unsigned char nextBits =
-        p[1] == '\0' ? 0 : kByteBits[static_cast<unsigned char>(p[1])];
-    const bool blankNext = (nextBits & kBlankBit) != 0;
-    if (*p == '"') {
-      put('"');
-      inLiteral = !inLiteral;
-    } else if ((bits & kBlankBit) != 0) {
-      if (inLiteral || !blankNext) put(' ');
-    } else {
-      put(*p);
-      if (!inLiteral && !blankNext &&
-          (continuesLanes(bits, nextBits, *p == p[1] ? 1 : 0) & 1) == 0) {
-        put(' ');
-      }
-    }
-  }
-  if (inLiteral) put('"');
-  if (state != between) emit(token);
-}
-
-// Stores the tokens of one line through the slow path. `Sink` has
-// begin(count), take(tokenText, category) for each token and end(); when
-// its kCategories is false, the categories are not worked out.
-template <typename Sink>
-void scanSlowLine(const char* line, Sink& sink) {
-  std::size_t count = 0;
-  spacedTokens(line, [&count](const std::string&) { ++count; });
-  sink.begin(count);
-  spacedTokens(line, [&sink](const std::string& token) {
-    tokenCategory category = UNKNOWN;
-    if constexpr (Sink::kCategories) category = categoryOf(token, loadSafe{});
-    sink.take(tokenText{token}, category);
-  });
-  sink.end();
 }
 
 // Scans lines [0, count) of `lines` (each a std::string_view, followed in

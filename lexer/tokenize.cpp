@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lexer/fill_tables.h"
@@ -24,6 +25,9 @@ struct vectorSink {
 
   void begin(std::size_t count) { filler.start(*tokenVect, count); }
   void take(const tokenText& text, tokenCategory) { filler.put(text); }
+  void takeOwned(std::string&& token, tokenCategory) {
+    filler.putOwned(std::move(token));
+  }
   void end() {}
 
   std::vector<std::string>* tokenVect;
