@@ -71,8 +71,8 @@ int main() {
 
   const std::size_t lines = linesOfStatements.size();
   std::size_t tokens = 0;
-  std::size_t lineBytes = 3 * sizeof(std::vector<std::string>) +
-                          sizeof(std::string) * lines;
+  std::size_t lineBytes =
+      3 * sizeof(std::vector<std::string>) + sizeof(std::string) * lines;
   std::size_t chunks = chunkBytes(sizeof(std::string) * lines) +
                        chunkBytes(sizeof(std::vector<std::string>) * lines) +
                        chunkBytes(sizeof(std::vector<tokenCategory>) * lines);
@@ -91,13 +91,15 @@ int main() {
       chunks += chunkBytes(heapBytes(token));
     }
   }
-  const std::size_t categoryBytes =
-      sizeof(std::vector<tokenCategory>) * lines + sizeof(tokenCategory) * tokens;
+  const std::size_t categoryBytes = sizeof(std::vector<tokenCategory>) * lines +
+                                    sizeof(tokenCategory) * tokens;
 
   std::cout << "lines=" << lines << " tokens=" << tokens
-            << " line_bytes=" << lineBytes << " token_table_bytes=" << tokenBytes
+            << " line_bytes=" << lineBytes
+            << " token_table_bytes=" << tokenBytes
             << " category_table_bytes=" << categoryBytes
             << " chunk_bytes=" << chunks
-            << " needed_bytes=" << lineBytes + tokenBytes + categoryBytes << "\n";
+            << " needed_bytes=" << lineBytes + tokenBytes + categoryBytes
+            << "\n";
   return 0;
 }

@@ -28,8 +28,8 @@ namespace fuzzsupport {
   std::abort();
 }
 
-#define FUZZ_CHECK(condition)                                        \
-  do {                                                               \
+#define FUZZ_CHECK(condition)                                              \
+  do {                                                                     \
     if (!(condition)) ::fuzzsupport::fail(__FILE__, __LINE__, #condition); \
   } while (false)
 
