@@ -19,16 +19,16 @@ namespace lexer_internal {
 // The slow path: the tokens of a line (up to its first NUL) as the
 // splitting pass cuts its spaced line, which is followed a byte at a time
 // with the rule of continuesLanes. Calls emit(token, length) for each
-// token; without `lengths` it only measures, and `token` stays empty. With
-// the tokens' lengths, as measured, each token is built at its exact size,
-// and emit may take the string away.
-template <typename Emit>
-void spacedTokens(const char* line, const std::size_t* lengths, Emit&& emit) {
+// token. Unless `build`, it only measures and `token` stays empty; with it,
+// start(token) is called as each token begins (to give it room) and emit
+// may take the string away.
+template <typename Start, typename Emit>
+void spacedTokens(const char* line, bool build, Start&& start, Emit&& emit) {
   enum { between, plain, quoted } state = between;
   std::string token;
   std::size_t length = 0;
   const auto append = [&](char c) {
-    if (lengths != nullptr) token.push_back(c);
+    if (build) token.push_back(c);
     ++length;
   };
   const auto done = [&] {
@@ -38,9 +38,9 @@ void spacedTokens(const char* line, const std::size_t* lengths, Emit&& emit) {
   const auto put = [&](char c) {
     if (state == between) {
       if (c == ' ') return;
-      if (lengths != nullptr) {
+      if (build) {
         token.clear();
-        token.reserve(*lengths++);
+        start(token);
       }
       length = 0;
       append(c);
@@ -76,23 +76,46 @@ void spacedTokens(const char* line, const std::size_t* lengths, Emit&& emit) {
   if (state != between) done();
 }
 
+// Tokens of this size and more are built at their exact size.
+inline constexpr std::size_t kLongToken = 4096;
+
 // Stores the tokens of one line through the slow path. `Sink` has
-// begin(count), takeOwned(token, category) for each token and end(); when
-// its kCategories is false, the categories are not worked out. The tokens
-// are measured first, so that each is built once at its exact size and
-// moved into the sink: a line that is one huge token costs the line and
-// that token.
+// begin(count), take(tokenText, category) and takeOwned(token, category),
+// one of which is called for each token, and end(); when its kCategories
+// is false, the categories are not worked out. The tokens
+// are measured first and the long ones noted, so that each of those is
+// built once at its exact size and moved into the sink, while the short
+// ones are copied from one scratch string: a line that is one huge token
+// costs the line and that token, a line of many short ones their strings.
 template <typename Sink>
 void scanSlowLine(const char* line, Sink& sink) {
-  std::vector<std::size_t> lengths;
-  spacedTokens(line, nullptr, [&lengths](std::string&, std::size_t length) {
-    lengths.push_back(length);
+  struct longToken {
+    std::size_t index, length;
+  };
+  std::vector<longToken> longTokens;
+  std::size_t count = 0;
+  const auto noRoom = [](std::string&) {};
+  spacedTokens(line, false, noRoom, [&](std::string&, std::size_t length) {
+    if (length >= kLongToken) longTokens.push_back({count, length});
+    ++count;
   });
-  sink.begin(lengths.size());
-  spacedTokens(line, lengths.data(), [&sink](std::string& token, std::size_t) {
+  sink.begin(count);
+  std::size_t index = 0;
+  std::size_t nextLong = 0;
+  const auto room = [&](std::string& token) {
+    if (nextLong < longTokens.size() && longTokens[nextLong].index == index) {
+      token.reserve(longTokens[nextLong++].length);
+    }
+    ++index;
+  };
+  spacedTokens(line, true, room, [&sink](std::string& token, std::size_t) {
     tokenCategory category = UNKNOWN;
     if constexpr (Sink::kCategories) category = categoryOf(token, loadSafe{});
-    sink.takeOwned(std::move(token), category);
+    if (token.size() >= kLongToken) {
+      sink.takeOwned(std::move(token), category);
+    } else {
+      sink.take(tokenText{token}, category);
+    }
   });
   sink.end();
 }
