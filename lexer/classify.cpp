@@ -24,17 +24,11 @@ namespace {
 using lexer_internal::isQuoted;
 using lexer_internal::loadSafe;
 
-// The literal table's index tells most tokens apart by their length and
-// first byte alone, before any more of their bytes are loaded.
+// The exact-match rule, from the literal table.
 tokenCategory literalOf(const std::string& token) {
-  using lexer_internal::kLiteralIndex;
   const std::size_t size = token.size();
   if (size == 0 || size > lexer_internal::kLongestLiteral) return UNKNOWN;
-  const unsigned k =
-      kLiteralIndex.at[size][static_cast<unsigned char>(token[0])];
-  if (size == 1) return kLiteralIndex.category[k];
-  return lexer_internal::literalCategory(
-      loadSafe{}(token.data(), size < 8 ? size : 8), size);
+  return lexer_internal::literalCategory(loadSafe{}(token.data(), size), size);
 }
 
 // The word rule; the empty token passes as a number.

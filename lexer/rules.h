@@ -242,45 +242,50 @@ constexpr tokenCategory wordCategory(const char* p, std::size_t size,
   return wordRule(kinds, isAsciiLetter(static_cast<unsigned char>(p[0])), size);
 }
 
-// The exact-match literals by length and first byte, as an index into
-// kExactLiterals: no two literals share both, so one masked 8-byte
-// comparison decides whether a token is one of them. Entries without a
-// literal, and row 0 for longer tokens, point one past the table, at
-// UNKNOWN.
+// The exact-match literals in a table of 64 slots, each found from the
+// literal's bytes (up to 8, the rest zero) by a multiplicative hash whose
+// top 6 bits pick the slot. The multiplier is one under which no two
+// literals share a slot; a new literal that makes two collide stops the
+// build at the static_assert below, and a new multiplier is needed. One
+// load and one comparison then decide whether a token is a literal.
 inline constexpr std::size_t kLongestLiteral = 8;
-inline constexpr std::size_t kLiteralCount = std::size(kExactLiterals);
+inline constexpr word kLiteralHash = 0x3cbb5615352c5f81U;
 
-struct literalIndex {
-  std::array<std::array<unsigned char, 256>, kLongestLiteral + 1> at{};
-  std::array<word, kLiteralCount + 1> bytes{};
-  std::array<tokenCategory, kLiteralCount + 1> category{};
-};
-
-constexpr literalIndex makeLiteralIndex() {
-  literalIndex index;
-  for (auto& row : index.at) row.fill(kLiteralCount);
-  std::size_t k = 0;
-  for (const exactLiteral& literal : kExactLiterals) {
-    const auto first = static_cast<unsigned char>(literal.text[0]);
-    index.at[literal.text.size()][first] = static_cast<unsigned char>(k);
-    index.bytes[k] = loadShort(literal.text.data(), literal.text.size());
-    index.category[k] = literal.category;
-    ++k;
-  }
-  index.category[kLiteralCount] = UNKNOWN;
-  return index;
+constexpr std::size_t literalSlotOf(word bytes) {
+  return static_cast<std::size_t>((bytes * kLiteralHash) >> 58);
 }
-inline constexpr literalIndex kLiteralIndex = makeLiteralIndex();
 
-// The category of an exact-match literal, or UNKNOWN. `first8` holds the
-// token's first bytes (up to 8; any bytes beyond `size` are ignored).
-constexpr tokenCategory literalCategory(word first8, std::size_t size) {
-  const std::size_t row = size <= kLongestLiteral ? size : 0;
-  const unsigned k = kLiteralIndex.at[row][first8 & 0xFF];
-  const word kept = lowLanes(size == 0 ? 1 : size < 8 ? size : 8);
+struct literalSlot {
+  word bytes = 0;
+  std::size_t size = 0;  // 0: no literal here
+  tokenCategory category = UNKNOWN;
+};
+using literalSlots = std::array<literalSlot, 64>;
+
+constexpr literalSlots makeLiteralSlots() {
+  literalSlots slots{};
+  for (const exactLiteral& literal : kExactLiterals) {
+    const word bytes = loadShort(literal.text.data(), literal.text.size());
+    slots[literalSlotOf(bytes)] = {bytes, literal.text.size(), literal.category};
+  }
+  return slots;
+}
+inline constexpr literalSlots kLiteralSlots = makeLiteralSlots();
+
+// The category of an exact-match literal, or UNKNOWN, from the token's
+// first bytes (up to 8) with the bytes beyond `size` zero.
+constexpr tokenCategory literalOfMasked(word bytes, std::size_t size) {
+  const literalSlot& slot = kLiteralSlots[literalSlotOf(bytes)];
   // No branch on the comparison: half the tokens are literals.
-  const unsigned miss = (first8 & kept) != kLiteralIndex.bytes[k];
-  return kLiteralIndex.category[k + (kLiteralCount - k) * miss];
+  const int hit = (bytes == slot.bytes) & (size == slot.size);
+  return static_cast<tokenCategory>(UNKNOWN + (slot.category - UNKNOWN) * hit);
+}
+
+// The same from the token's first bytes (up to 8; any bytes beyond `size`
+// are ignored).
+constexpr tokenCategory literalCategory(word first8, std::size_t size) {
+  return literalOfMasked(first8 & lowLanes(size == 0 ? 1 : size < 8 ? size : 8),
+                         size);
 }
 
 // The string-literal rule: two characters or more, the first and the last
@@ -289,14 +294,13 @@ constexpr bool isQuoted(std::string_view token) {
   return token.size() >= 2 && token.front() == '"' && token.back() == '"';
 }
 
-// The literals fit the index, and only keywords pass another rule.
-constexpr bool literalsFitTheIndex() {
-  std::size_t k = 0;
+// Every literal has a slot of its own, and only keywords pass another rule.
+constexpr bool literalsFitTheTable() {
   for (const exactLiteral& literal : kExactLiterals) {
     const std::string_view text = literal.text;
-    const auto first = static_cast<unsigned char>(text[0]);
     if (text.empty() || text.size() > kLongestLiteral ||
-        kLiteralIndex.at[text.size()][first] != k++) {
+        literalCategory(loadShort(text.data(), text.size()), text.size()) !=
+            literal.category) {
       return false;
     }
     const tokenCategory byWords =
@@ -308,9 +312,9 @@ constexpr bool literalsFitTheIndex() {
   }
   return true;
 }
-static_assert(literalsFitTheIndex(),
-              "literals are told apart by length and first byte, and only "
-              "keywords pass another rule");
+static_assert(literalsFitTheTable(),
+              "every literal has a slot of its own, and only keywords pass "
+              "another rule");
 
 // The category of any token (not empty) by the rules in their fixed order:
 // an exact-match literal comes first, which puts the keywords ahead of the

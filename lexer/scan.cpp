@@ -44,7 +44,7 @@ struct tableSink {
 
   void record(tokenCategory category) {
     categoryVect->push_back(category);
-    unrecognised = unrecognised || category == UNKNOWN;
+    unrecognised = unrecognised | (category == UNKNOWN);
   }
 
   void end() {
