@@ -266,7 +266,8 @@ constexpr literalSlots makeLiteralSlots() {
   literalSlots slots{};
   for (const exactLiteral& literal : kExactLiterals) {
     const word bytes = loadShort(literal.text.data(), literal.text.size());
-    slots[literalSlotOf(bytes)] = {bytes, literal.text.size(), literal.category};
+    slots[literalSlotOf(bytes)] = {bytes, literal.text.size(),
+                                   literal.category};
   }
   return slots;
 }
@@ -284,7 +285,9 @@ constexpr tokenCategory literalOfMasked(word bytes, std::size_t size) {
 // The same from the token's first bytes (up to 8; any bytes beyond `size`
 // are ignored).
 constexpr tokenCategory literalCategory(word first8, std::size_t size) {
-  return literalOfMasked(first8 & lowLanes(size == 0 ? 1 : size < 8 ? size : 8),
+  return literalOfMasked(first8 & lowLanes(size == 0  ? 1
+                                           : size < 8 ? size
+                                                      : 8),
                          size);
 }
 

@@ -209,7 +209,7 @@ enum : unsigned { kOtherFirst, kLetterFirst, kDigitFirst, kPointFirst };
 constexpr std::array<unsigned char, 256> makeFirstKinds() {
   std::array<unsigned char, 256> kinds{};
   for (unsigned c = 0; c < 256; ++c) {
-    kinds[c] = isAsciiLetter(static_cast<unsigned char>(c)) ? kLetterFirst
+    kinds[c] = isAsciiLetter(static_cast<unsigned char>(c))  ? kLetterFirst
                : isAsciiDigit(static_cast<unsigned char>(c)) ? kDigitFirst
                : c == '.'                                    ? kPointFirst
                                                              : kOtherFirst;
@@ -226,7 +226,8 @@ constexpr std::array<unsigned char, 256> makePointCounts() {
   }
   return counts;
 }
-inline constexpr std::array<unsigned char, 256> kPointCounts = makePointCounts();
+inline constexpr std::array<unsigned char, 256> kPointCounts =
+    makePointCounts();
 
 constexpr std::array<tokenCategory, 64> makeFoundWordRule() {
   std::array<tokenCategory, 64> categories{};
