@@ -198,66 +198,54 @@ inline bool holdsControlBlanks(const char* p, std::size_t n) {
   return found != 0;
 }
 
-// The word rule for the tokens that the planes find, as a table: such a
+// The word rule for the tokens that the planes find, as a table. Such a
 // token that begins with a letter, digit or point is made of them alone
-// (the spacing rule ends it at any other byte), so what the rule asks of it
-// is the kind of its first byte, whether it holds a letter, a point, more
-// than one point, and whether it is one byte long. The entries are the word
-// rule's own answers.
-enum : unsigned { kOtherFirst, kLetterFirst, kDigitFirst, kPointFirst };
-
-constexpr std::array<unsigned char, 256> makeFirstKinds() {
-  std::array<unsigned char, 256> kinds{};
-  for (unsigned c = 0; c < 256; ++c) {
-    kinds[c] = isAsciiLetter(static_cast<unsigned char>(c))  ? kLetterFirst
-               : isAsciiDigit(static_cast<unsigned char>(c)) ? kDigitFirst
-               : c == '.'                                    ? kPointFirst
-                                                             : kOtherFirst;
-  }
-  return kinds;
-}
-inline constexpr std::array<unsigned char, 256> kFirstKinds = makeFirstKinds();
-
-// For each set of lanes, 0, 1 or 2 for none, one and more than one.
-constexpr std::array<unsigned char, 256> makePointCounts() {
-  std::array<unsigned char, 256> counts{};
-  for (unsigned lanes = 1; lanes < 256; ++lanes) {
-    counts[lanes] = (lanes & (lanes - 1)) == 0 ? 1 : 2;
-  }
-  return counts;
-}
-inline constexpr std::array<unsigned char, 256> kPointCounts =
-    makePointCounts();
-
+// (the spacing rule ends it at any other byte), so all that the rule asks
+// of it fits in an index of 6 bits: the first byte is one of those (bit 1)
+// and a letter (bit 0); the token holds a letter (bit 2), no point, one or
+// more (bits 3 and 4: 0, 1, 2); it is one byte long (bit 5). The entries
+// are the word rule's own answers.
 constexpr std::array<tokenCategory, 64> makeFoundWordRule() {
   std::array<tokenCategory, 64> categories{};
   for (unsigned k = 0; k < 64; ++k) {
     wordKinds kinds;
-    kinds.others = (k & 3) == kOtherFirst;
-    kinds.letters = (k & 4) != 0;
-    kinds.points = (k & 24) != 0;
+    kinds.others = (k & 2) == 0;
+    kinds.letters = k & 4;
+    kinds.points = k & 24;
     kinds.manyPoints = (k & 24) == 16;
-    categories[k] = wordRule(kinds, (k & 3) == kLetterFirst, k & 32 ? 1 : 2);
+    categories[k] = wordRule(kinds, (k & 1) != 0, k & 32 ? 1 : 2);
   }
   return categories;
 }
 inline constexpr std::array<tokenCategory, 64> kFoundWordRule =
     makeFoundWordRule();
 
+// For each set of lanes, as gatherLanes gives it: none, one, more (0-2).
+constexpr std::array<unsigned char, 256> makeLaneCounts() {
+  std::array<unsigned char, 256> counts{};
+  for (unsigned lanes = 1; lanes < 256; ++lanes) {
+    counts[lanes] = (lanes & (lanes - 1)) == 0 ? 1 : 2;
+  }
+  return counts;
+}
+inline constexpr std::array<unsigned char, 256> kLaneCounts = makeLaneCounts();
+
 // The category of a token that the planes found, not a literal, in the
 // padded buffer: categoryOf, without a branch on the token's kind for the
 // tokens of up to 8 bytes. Among letters, digits and the point, the letters
 // are the bytes with bit 0x40 set and the point is the one with neither
 // 0x40 nor 0x10.
-inline tokenCategory categoryOfFound(const char* t, std::size_t size) {
+[[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
+                                                            std::size_t size) {
   if (size > 8) return categoryOf({t, size}, loadPadded{});
   const word kept = lowLanes(size);
   const word bytes = loadWord(t) & kept;
   const word points = ~((bytes | (bytes >> 2)) << 3) & kept & kHighBits;
-  const unsigned rule = kFirstKinds[bytes & 0xFF] |
-                        unsigned{(bytes & (0x40 * kLanes)) != 0} << 2 |
-                        kPointCounts[gatherLanes(points >> 7)] << 3 |
-                        unsigned{size == 1} << 5;
+  static_assert(kWordBit == 2, "the word bit is bit 1 of the index");
+  const word rule = ((bytes >> 6) & 1) | (kByteBits[bytes & 0xFF] & kWordBit) |
+                    word{(bytes & (0x40 * kLanes)) != 0} << 2 |
+                    word{kLaneCounts[gatherLanes(points >> 7)]} << 3 |
+                    word{size == 1} << 5;
   const tokenCategory byWords = kFoundWordRule[rule];
   const tokenCategory literal = literalOfMasked(bytes, size);
   // Chosen by arithmetic, not by a branch that the mix of tokens defeats.
