@@ -37,37 +37,24 @@ tokenCategory wordOf(const std::string& token) {
   return lexer_internal::wordCategory(token.data(), token.size(), loadSafe{});
 }
 
-bool isKeyword(const std::string& token) { return literalOf(token) == KEYWORD; }
-bool isAssignmentOp(const std::string& token) {
-  return literalOf(token) == ASSIGNEMT_OP;
+// The exact-match predicates: whether the token is a literal of `category`.
+template <tokenCategory category>
+bool isLiteralOf(const std::string& token) {
+  return literalOf(token) == category;
 }
-bool isLogicalOp(const std::string& token) {
-  return literalOf(token) == LOGICAL_OP;
-}
-bool isNumericalOp(const std::string& token) {
-  return literalOf(token) == NUMERICAL_OP;
-}
-bool isRelationalOp(const std::string& token) {
-  return literalOf(token) == RELATIONAL_OP;
-}
-bool isColon(const std::string& token) { return literalOf(token) == COLON; }
-bool isSemicolon(const std::string& token) {
-  return literalOf(token) == SEMICOLON;
-}
-bool isComma(const std::string& token) { return literalOf(token) == COMMA; }
-bool isLeftParenthesis(const std::string& token) {
-  return literalOf(token) == LEFT_PARENTHESIS;
-}
-bool isRightParenthesis(const std::string& token) {
-  return literalOf(token) == RIGHT_PARENTHESIS;
-}
-bool isLeftCurlyBrace(const std::string& token) {
-  return literalOf(token) == LEFT_CURLYBRACE;
-}
-bool isRightCurlyBrace(const std::string& token) {
-  return literalOf(token) == RIGHT_CURLYBRACE;
-}
-bool isComment(const std::string& token) { return literalOf(token) == COMMENT; }
+constexpr auto& isKeyword = isLiteralOf<KEYWORD>;
+constexpr auto& isAssignmentOp = isLiteralOf<ASSIGNEMT_OP>;
+constexpr auto& isLogicalOp = isLiteralOf<LOGICAL_OP>;
+constexpr auto& isNumericalOp = isLiteralOf<NUMERICAL_OP>;
+constexpr auto& isRelationalOp = isLiteralOf<RELATIONAL_OP>;
+constexpr auto& isColon = isLiteralOf<COLON>;
+constexpr auto& isSemicolon = isLiteralOf<SEMICOLON>;
+constexpr auto& isComma = isLiteralOf<COMMA>;
+constexpr auto& isLeftParenthesis = isLiteralOf<LEFT_PARENTHESIS>;
+constexpr auto& isRightParenthesis = isLiteralOf<RIGHT_PARENTHESIS>;
+constexpr auto& isLeftCurlyBrace = isLiteralOf<LEFT_CURLYBRACE>;
+constexpr auto& isRightCurlyBrace = isLiteralOf<RIGHT_CURLYBRACE>;
+constexpr auto& isComment = isLiteralOf<COMMENT>;
 bool isIdentifier(const std::string& token) { return wordOf(token) == ID_NAME; }
 bool isNumericalLiteral(const std::string& token) {
   return wordOf(token) == NUMERICAL_LITERAL;

@@ -32,18 +32,14 @@
 // a shared library and its users, and LEXER_BUILDING while compiling the
 // library itself. A static build, or sources compiled into a program of
 // their own, define neither and LEXER_API is empty.
-#if defined(LEXER_SHARED)
-#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(LEXER_SHARED) && (defined(_WIN32) || defined(__CYGWIN__))
 #if defined(LEXER_BUILDING)
 #define LEXER_API __declspec(dllexport)
 #else
 #define LEXER_API __declspec(dllimport)
 #endif
-#elif defined(__GNUC__)
+#elif defined(LEXER_SHARED) && defined(__GNUC__)
 #define LEXER_API __attribute__((visibility("default")))
-#else
-#define LEXER_API
-#endif
 #else
 #define LEXER_API
 #endif
