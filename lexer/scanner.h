@@ -246,7 +246,7 @@ inline constexpr std::array<unsigned char, 256> kLaneCounts = makeLaneCounts();
                     word{(bytes & (0x40 * kLanes)) != 0} << 2 |
                     word{kLaneCounts[gatherLanes(points >> 7)]} << 3 |
                     word{size == 1} << 5;
-  const tokenCategory byWords = kFoundWordRule[rule];
+  const tokenCategory byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
   const tokenCategory literal = literalOfMasked(bytes, size);
   // Chosen by arithmetic, not by a branch that the mix of tokens defeats.
   const int isLiteral = literal != UNKNOWN;
