@@ -242,17 +242,40 @@ constexpr tokenCategory wordCategory(const char* p, std::size_t size,
   return wordRule(kinds, isAsciiLetter(static_cast<unsigned char>(p[0])), size);
 }
 
-// The exact-match literals in a table of 64 slots, each found from the
+// The exact-match literals in a table of 128 slots, each found from the
 // literal's bytes (up to 8, the rest zero) by a multiplicative hash whose
-// top 6 bits pick the slot. The multiplier is one under which no two
-// literals share a slot; a new literal that makes two collide stops the
-// build at the static_assert below, and a new multiplier is needed. One
-// load and one comparison then decide whether a token is a literal.
+// top 7 bits pick the slot. The multiplier is the first of a fixed sequence
+// under which no two literals share a slot, found while compiling, so a
+// change to the literal table needs no other. One load and one comparison
+// then decide whether a token is a literal.
 inline constexpr std::size_t kLongestLiteral = 8;
-inline constexpr word kLiteralHash = 0x3cbb5615352c5f81U;
+inline constexpr unsigned kSlotBits = 7;
+
+constexpr std::size_t slotOf(word bytes, word multiplier) {
+  return static_cast<std::size_t>((bytes * multiplier) >> (64 - kSlotBits));
+}
+
+constexpr bool spreadsTheLiterals(word multiplier) {
+  std::array<bool, std::size_t{1} << kSlotBits> taken{};
+  for (const exactLiteral& literal : kExactLiterals) {
+    const word bytes = loadShort(literal.text.data(), literal.text.size());
+    if (taken[slotOf(bytes, multiplier)]) return false;
+    taken[slotOf(bytes, multiplier)] = true;
+  }
+  return true;
+}
+
+constexpr word findLiteralHash() {
+  word multiplier = 0x9E3779B97F4A7C15U;
+  while (!spreadsTheLiterals(multiplier)) {
+    multiplier = (multiplier * 6364136223846793005U + 1442695040888963407U) | 1;
+  }
+  return multiplier;
+}
+inline constexpr word kLiteralHash = findLiteralHash();
 
 constexpr std::size_t literalSlotOf(word bytes) {
-  return static_cast<std::size_t>((bytes * kLiteralHash) >> 58);
+  return slotOf(bytes, kLiteralHash);
 }
 
 struct literalSlot {
@@ -260,7 +283,7 @@ struct literalSlot {
   std::size_t size = 0;  // 0: no literal here
   tokenCategory category = UNKNOWN;
 };
-using literalSlots = std::array<literalSlot, 64>;
+using literalSlots = std::array<literalSlot, std::size_t{1} << kSlotBits>;
 
 constexpr literalSlots makeLiteralSlots() {
   literalSlots slots{};
@@ -297,7 +320,7 @@ constexpr bool isQuoted(std::string_view token) {
   return token.size() >= 2 && token.front() == '"' && token.back() == '"';
 }
 
-// Every literal has a slot of its own, and only keywords pass another rule.
+// Every literal is found in the table, and only keywords pass another rule.
 constexpr bool literalsFitTheTable() {
   for (const exactLiteral& literal : kExactLiterals) {
     const std::string_view text = literal.text;
@@ -316,7 +339,7 @@ constexpr bool literalsFitTheTable() {
   return true;
 }
 static_assert(literalsFitTheTable(),
-              "every literal has a slot of its own, and only keywords pass "
+              "every literal is found in the table, and only keywords pass "
               "another rule");
 
 // The category of any token (not empty) by the rules in their fixed order:
