@@ -274,10 +274,6 @@ constexpr word findLiteralHash() {
 }
 inline constexpr word kLiteralHash = findLiteralHash();
 
-constexpr std::size_t literalSlotOf(word bytes) {
-  return slotOf(bytes, kLiteralHash);
-}
-
 struct literalSlot {
   word bytes = 0;
   std::size_t size = 0;  // 0: no literal here
@@ -289,8 +285,8 @@ constexpr literalSlots makeLiteralSlots() {
   literalSlots slots{};
   for (const exactLiteral& literal : kExactLiterals) {
     const word bytes = loadShort(literal.text.data(), literal.text.size());
-    slots[literalSlotOf(bytes)] = {bytes, literal.text.size(),
-                                   literal.category};
+    slots[slotOf(bytes, kLiteralHash)] = {bytes, literal.text.size(),
+                                          literal.category};
   }
   return slots;
 }
@@ -299,19 +295,16 @@ inline constexpr literalSlots kLiteralSlots = makeLiteralSlots();
 // The category of an exact-match literal, or UNKNOWN, from the token's
 // first bytes (up to 8) with the bytes beyond `size` zero.
 constexpr tokenCategory literalOfMasked(word bytes, std::size_t size) {
-  const literalSlot& slot = kLiteralSlots[literalSlotOf(bytes)];
+  const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   // No branch on the comparison: half the tokens are literals.
   const int hit = (bytes == slot.bytes) & (size == slot.size);
   return static_cast<tokenCategory>(UNKNOWN + (slot.category - UNKNOWN) * hit);
 }
 
-// The same from the token's first bytes (up to 8; any bytes beyond `size`
-// are ignored).
+// The same from the first bytes of a token (not empty): up to 8, any bytes
+// beyond `size` ignored.
 constexpr tokenCategory literalCategory(word first8, std::size_t size) {
-  return literalOfMasked(first8 & lowLanes(size == 0  ? 1
-                                           : size < 8 ? size
-                                                      : 8),
-                         size);
+  return literalOfMasked(first8 & lowLanes(size < 8 ? size : 8), size);
 }
 
 // The string-literal rule: two characters or more, the first and the last
