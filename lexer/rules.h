@@ -258,9 +258,10 @@ constexpr std::size_t slotOf(word bytes, word multiplier) {
 constexpr bool spreadsTheLiterals(word multiplier) {
   std::array<bool, std::size_t{1} << kSlotBits> taken{};
   for (const exactLiteral& literal : kExactLiterals) {
-    const word bytes = loadShort(literal.text.data(), literal.text.size());
-    if (taken[slotOf(bytes, multiplier)]) return false;
-    taken[slotOf(bytes, multiplier)] = true;
+    const std::size_t slot =
+        slotOf(loadShort(literal.text.data(), literal.text.size()), multiplier);
+    if (taken[slot]) return false;
+    taken[slot] = true;
   }
   return true;
 }

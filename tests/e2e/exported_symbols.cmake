@@ -13,17 +13,31 @@ cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
 require_variables(FORMAT LIBRARY)
 
+# Sets `var` to the standard output of the command given; stops the script
+# with the command's error output when it fails.
+function(output_of var)
+  execute_process(COMMAND ${ARGN}
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${command} failed (${rc}):\n${err}")
+  endif()
+  set(${var} "${out}" PARENT_SCOPE)
+endfunction()
+
+# Sets `var` to the lines of `text`, as a list.
+function(lines_of var text)
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
 # Each exported symbol as "<kind> <demangled name>".
 set(symbols)
 if(FORMAT STREQUAL "ELF")
   require_variables(NM)
-  execute_process(COMMAND "${NM}" -D --defined-only -C "${LIBRARY}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${NM} -D --defined-only -C ${LIBRARY} failed (${rc}):\n${err}")
-  endif()
-  string(REGEX REPLACE "\n$" "" listing "${listing}")
-  string(REPLACE "\n" ";" lines "${listing}")
+  output_of(listing "${NM}" -D --defined-only -C "${LIBRARY}")
+  lines_of(lines "${listing}")
   foreach(line IN LISTS lines)
     # "<address> <type> <name>", the address left out by some nm for
     # absolute symbols.
@@ -34,11 +48,7 @@ if(FORMAT STREQUAL "ELF")
   endforeach()
 elseif(FORMAT STREQUAL "PE")
   require_variables(OBJDUMP CXXFILT)
-  execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}"
-    RESULT_VARIABLE rc OUTPUT_VARIABLE dump ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} -p ${LIBRARY} failed (${rc}):\n${err}")
-  endif()
+  output_of(dump "${OBJDUMP}" -p "${LIBRARY}")
   # The name table: "[Ordinal/Name Pointer] Table", then one "[ n] name"
   # line per export, up to an empty line.
   if(NOT dump MATCHES "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)*)")
@@ -46,13 +56,8 @@ elseif(FORMAT STREQUAL "PE")
   endif()
   string(REGEX REPLACE "[ \t]+\\[[ 0-9]+\\] ([^\n]+)\n" "\\1;" mangled "${CMAKE_MATCH_1}")
   # c++filt writes each name of its command line demangled, one a line.
-  execute_process(COMMAND "${CXXFILT}" ${mangled}
-    RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${CXXFILT} failed (${rc}):\n${err}")
-  endif()
-  string(REGEX REPLACE "\n$" "" listing "${listing}")
-  string(REPLACE "\n" ";" lines "${listing}")
+  output_of(listing "${CXXFILT}" ${mangled})
+  lines_of(lines "${listing}")
   foreach(line IN LISTS lines)
     # An export table says nothing of what a name is.
     list(APPEND symbols "T ${line}")
