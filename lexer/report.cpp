@@ -35,75 +35,35 @@ std::string_view labelOf(tokenCategory category) {
 }
 
 constexpr std::string_view kHeadingSeparator = "***************************** ";
+
+// A report line is made of pieces: texts, and indexes written in decimal.
 constexpr std::size_t kMaxIndexDigits = 20;  // of a 64-bit std::size_t
 
-// Copies text to out and returns the end of the copy.
+std::size_t roomFor(std::string_view text) { return text.size(); }
+std::size_t roomFor(std::size_t) { return kMaxIndexDigits; }
+
+// Copies a piece to out and returns the end of the copy.
 char* put(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
-
-char* putIndex(char* out, std::size_t index) {
+char* put(char* out, std::size_t index) {
   return std::to_chars(out, out + kMaxIndexDigits, index).ptr;
 }
 
-// Report lines are built in one scratch string that only ever grows, so
-// that each is handed to the stream whole. Returns room for at least
-// `length` characters.
-char* room(std::string& scratch, std::size_t length) {
-  if (scratch.size() < length) scratch.resize(length);
-  return scratch.data();
-}
-
-// Hands scratch[0, end), which ends in the line's line feed, to std::cout
-// and flushes it.
-void writeLine(const std::string& scratch, const char* end) {
+// Writes the pieces and a line feed as one line, built in a scratch string
+// that only ever grows, so that each line reaches the stream whole. The
+// pieces are put one by one, so that those of fixed size compile to plain
+// moves.
+template <typename... Pieces>
+void writeReportLine(std::string& scratch, const Pieces&... pieces) {
+  const std::size_t room = (roomFor(pieces) + ... + 1);
+  if (scratch.size() < room) scratch.resize(room);
+  char* out = scratch.data();
+  ((out = put(out, pieces)), ...);
+  *out++ = '\n';
   lexer_internal::writeLine(scratch.data(),
-                            static_cast<std::size_t>(end - scratch.data()));
-}
-
-void writeHeadingLine(std::string& scratch, std::size_t i) {
-  constexpr std::string_view kTitle = "Lexical Info of Line ";
-  char* out = room(scratch, 2 * kHeadingSeparator.size() + kTitle.size() +
-                                kMaxIndexDigits + 1);
-  out = put(out, kHeadingSeparator);
-  out = put(out, kTitle);
-  out = putIndex(out, i);
-  out = put(out, kHeadingSeparator);
-  *out++ = '\n';
-  writeLine(scratch, out);
-}
-
-void writeTokenLine(std::string& scratch, std::size_t j,
-                    const std::string& token, std::string_view categoryInfo) {
-  char* out = room(scratch, 6 + kMaxIndexDigits + 2 + token.size() + 2 +
-                                categoryInfo.size() + 1);
-  out = put(out, "Token[");
-  out = putIndex(out, j);
-  out = put(out, "]:");
-  out = put(out, token);
-  out = put(out, "\t\t");
-  out = put(out, categoryInfo);
-  *out++ = '\n';
-  writeLine(scratch, out);
-}
-
-void writeLineCountMessage(std::string& scratch, std::size_t i) {
-  constexpr std::string_view kMessage =
-      ": # of tokens inconsistent with # of category labels.";
-  char* out = room(scratch, 5 + kMaxIndexDigits + kMessage.size() + 1);
-  out = put(out, "Line ");
-  out = putIndex(out, i);
-  out = put(out, kMessage);
-  *out++ = '\n';
-  writeLine(scratch, out);
-}
-
-void writeMessageLine(std::string& scratch, std::string_view text) {
-  char* out = room(scratch, text.size() + 1);
-  out = put(out, text);
-  *out++ = '\n';
-  writeLine(scratch, out);
+                            static_cast<std::size_t>(out - scratch.data()));
 }
 
 }  // namespace
@@ -113,7 +73,7 @@ void printLexicalInfo(
     const std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
   std::string scratch;
   if (vectOfTokenVects.size() != vectOfCategoryVects.size()) {
-    writeMessageLine(
+    writeReportLine(
         scratch, "# of token vectors inconsistent with # of category vectors.");
     return;
   }
@@ -121,13 +81,16 @@ void printLexicalInfo(
     const std::vector<std::string>& tokenVect = vectOfTokenVects[i];
     const std::vector<tokenCategory>& categoryVect = vectOfCategoryVects[i];
     if (tokenVect.size() != categoryVect.size()) {
-      writeLineCountMessage(scratch, i);
+      writeReportLine(scratch, "Line ", i,
+                      ": # of tokens inconsistent with # of category labels.");
       return;
     }
-    writeMessageLine(scratch, "");
-    writeHeadingLine(scratch, i);
+    writeReportLine(scratch);
+    writeReportLine(scratch, kHeadingSeparator, "Lexical Info of Line ", i,
+                    kHeadingSeparator);
     for (std::size_t j = 0; j < tokenVect.size(); ++j) {
-      writeTokenLine(scratch, j, tokenVect[j], labelOf(categoryVect[j]));
+      writeReportLine(scratch, "Token[", j, "]:", tokenVect[j], "\t\t",
+                      labelOf(categoryVect[j]));
     }
   }
 }
