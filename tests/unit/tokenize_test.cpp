@@ -262,6 +262,29 @@ TEST(TokenizeLine, CharacterFormWithLongLineFromOwnVector) {
   EXPECT_EQ(tokenVect, expected);
 }
 
+// Lines from 128 KiB on take another path than shorter ones; it too must
+// have read the line before it empties the vector. One line on each side
+// of that size.
+TEST(TokenizeLine, CharacterFormWithLinesAroundTheBufferSizeFromOwnVector) {
+  for (const std::size_t bytes :
+       {std::size_t{128} << 10, (std::size_t{128} << 10) - 8}) {
+    std::string line;
+    Tokens expected;
+    while (line.size() < bytes) {
+      line += "x1 \"s t\"";
+      expected.emplace_back("x1");
+      expected.emplace_back("\"s t\"");
+    }
+    // The line stands after as many strings as it has tokens, so that the
+    // vector drops it as it shrinks.
+    Tokens tokenVect(expected.size(),
+                     "a string too long for the small-string room");
+    tokenVect.push_back(line);
+    tokenizeLine(tokenVect.back().c_str(), tokenVect);
+    EXPECT_EQ(tokenVect, expected) << "a line of " << bytes << " bytes";
+  }
+}
+
 TEST(TokenizeLine, StringFormWithOwnElementAsLine) {
   Tokens tokenVect = {"if(a<=b) x==x", "unused"};
   tokenizeLine(tokenVect[0], tokenVect);
