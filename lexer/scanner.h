@@ -220,16 +220,6 @@ constexpr std::array<tokenCategory, 64> makeFoundWordRule() {
 inline constexpr std::array<tokenCategory, 64> kFoundWordRule =
     makeFoundWordRule();
 
-// For each set of lanes, as gatherLanes gives it: none, one, more (0-2).
-constexpr std::array<unsigned char, 256> makeLaneCounts() {
-  std::array<unsigned char, 256> counts{};
-  for (unsigned lanes = 1; lanes < 256; ++lanes) {
-    counts[lanes] = (lanes & (lanes - 1)) == 0 ? 1 : 2;
-  }
-  return counts;
-}
-inline constexpr std::array<unsigned char, 256> kLaneCounts = makeLaneCounts();
-
 // The category of a token that the planes found, not a literal, in the
 // padded buffer: categoryOf, without a branch on the token's kind for the
 // tokens of up to 8 bytes. Among letters, digits and the point, the letters
@@ -244,7 +234,8 @@ inline constexpr std::array<unsigned char, 256> kLaneCounts = makeLaneCounts();
   static_assert(kWordBit == 2, "the word bit is bit 1 of the index");
   const word rule = ((bytes >> 6) & 1) | (kByteBits[bytes & 0xFF] & kWordBit) |
                     word{(bytes & (0x40 * kLanes)) != 0} << 2 |
-                    word{kLaneCounts[gatherLanes(points >> 7)]} << 3 |
+                    (word{points != 0} + word{(points & (points - 1)) != 0})
+                        << 3 |
                     word{size == 1} << 5;
   const tokenCategory byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
   const tokenCategory literal = literalOfMasked(bytes, size);
