@@ -69,25 +69,16 @@ struct loadPadded {
 // The lanes below lane n, all bits set (1 <= n <= 8).
 constexpr word lowLanes(std::size_t n) { return ~word{0} >> (64 - 8 * n); }
 
+// The high bit of each lane of x (whose high bits are clear) that is at
+// least c.
+constexpr word lanesAtLeast(word x, unsigned c) {
+  return (x + (0x80U - c) * kLanes) & kHighBits;
+}
+
 // Lanes whose byte is zero get 0x01, the others 0.
 constexpr word zeroLanes(word x) {
   const word low7 = x & ~kHighBits;
   return (~((low7 + ~kHighBits) | x) & kHighBits) >> 7;
-}
-
-// Bit 0 of each lane gathered into the lane's bit of one byte: lane i's
-// bit lands in bit 56 + i of the product, and no two products overlap.
-constexpr unsigned gatherLanes(word flags) {
-  return static_cast<unsigned>(((flags & kLanes) * 0x0102040810204080U) >> 56);
-}
-
-// The number of bits set, in portable SWAR (std::popcount calls into the
-// compiler's runtime on baseline x86-64).
-constexpr unsigned countBits(word x) {
-  x -= (x >> 1) & 0x5555555555555555U;
-  x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FU;
-  return static_cast<unsigned>((x * kLanes) >> 56);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,12 +186,11 @@ struct wordKinds {
 constexpr void addKinds(wordKinds& kinds, word w, std::size_t n) {
   const word ascii = ~w & kHighBits;
   const word low7 = w & ~kHighBits;
-  const auto atLeast = [](word x, unsigned c) {
-    return (x + (0x80U - c) * kLanes) & kHighBits;
-  };
   const word folded = low7 | 0x20 * kLanes;  // upper case to lower
-  const word letter = atLeast(folded, 'a') & ~atLeast(folded, 'z' + 1) & ascii;
-  const word digit = atLeast(low7, '0') & ~atLeast(low7, '9' + 1) & ascii;
+  const word letter =
+      lanesAtLeast(folded, 'a') & ~lanesAtLeast(folded, 'z' + 1) & ascii;
+  const word digit =
+      lanesAtLeast(low7, '0') & ~lanesAtLeast(low7, '9' + 1) & ascii;
   const word point = zeroLanes(w ^ ('.' * kLanes)) << 7;
   const word kept = lowLanes(n) & kHighBits;
   kinds.letters |= letter & kept;

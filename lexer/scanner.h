@@ -75,6 +75,21 @@ struct scanBuffer {
   std::unique_ptr<word[]> planes;  // starts, then ends, then odd
 };
 
+// Bit 0 of each lane gathered into the lane's bit of one byte: lane i's
+// bit lands in bit 56 + i of the product, and no two products overlap.
+constexpr unsigned gatherLanes(word flags) {
+  return static_cast<unsigned>(((flags & kLanes) * 0x0102040810204080U) >> 56);
+}
+
+// The number of bits set, in portable SWAR (std::popcount calls into the
+// compiler's runtime on baseline x86-64).
+constexpr unsigned countBits(word x) {
+  x -= (x >> 1) & 0x5555555555555555U;
+  x = (x & 0x3333333333333333U) + ((x >> 2) & 0x3333333333333333U);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+  return static_cast<unsigned>((x * kLanes) >> 56);
+}
+
 // The byte bits of the 8 bytes at p, in lanes.
 inline word bitsWord(const char* p) {
   const auto at = [p](int k) {
@@ -190,9 +205,8 @@ inline bool holdsControlBlanks(const char* p, std::size_t n) {
   for (std::size_t at = 0; at < n; at += 8) {
     const word w = loadWord(p + at);
     const word low7 = w & ~kHighBits;
-    const word tabToCr = ((low7 + (0x80U - '\t') * kLanes) &
-                          ~(low7 + (0x80U - '\r' - 1) * kLanes)) &
-                         ~w & kHighBits;
+    const word tabToCr =
+        lanesAtLeast(low7, '\t') & ~lanesAtLeast(low7, '\r' + 1) & ~w;
     found |= tabToCr & lowLanes(n - at < 8 ? n - at : 8);
   }
   return found != 0;
