@@ -22,19 +22,19 @@
 namespace {
 
 using lexer_internal::isQuoted;
-using lexer_internal::loadSafe;
 
 // The exact-match rule, from the literal table.
 tokenCategory literalOf(const std::string& token) {
   const std::size_t size = token.size();
   if (size == 0 || size > lexer_internal::kLongestLiteral) return UNKNOWN;
-  return lexer_internal::literalCategory(loadSafe{}(token.data(), size), size);
+  return lexer_internal::literalCategory(
+      lexer_internal::loadBytes(token.data(), size), size);
 }
 
 // The word rule; the empty token passes as a number.
 tokenCategory wordOf(const std::string& token) {
   if (token.empty()) return NUMERICAL_LITERAL;
-  return lexer_internal::wordCategory(token.data(), token.size(), loadSafe{});
+  return lexer_internal::wordCategory(token.data(), token.size());
 }
 
 // The exact-match predicates: whether the token is a literal of `category`.

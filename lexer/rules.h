@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "lexer/lexer.h"
 
@@ -46,25 +47,14 @@ inline word loadWord(const char* p) {
 }
 
 // The first n bytes (n <= 8) at p, without reading beyond them.
-constexpr word loadShort(const char* p, std::size_t n) {
+constexpr word loadBytes(const char* p, std::size_t n) {
+  if (n == 8 && !std::is_constant_evaluated()) return loadWord(p);
   word w = 0;
   for (std::size_t k = n; k-- > 0;) {
     w = (w << 8) | static_cast<unsigned char>(p[k]);
   }
   return w;
 }
-
-// The n bytes at p (n <= 8) as a word: from a string, reading no further;
-// from the scanner's buffer, which is padded, as a whole word. (Function
-// objects, so that the rule bodies that take them are inlined whole.)
-struct loadSafe {
-  word operator()(const char* p, std::size_t n) const {
-    return n == 8 ? loadWord(p) : loadShort(p, n);
-  }
-};
-struct loadPadded {
-  word operator()(const char* p, std::size_t) const { return loadWord(p); }
-};
 
 // The lanes below lane n, all bits set (1 <= n <= 8).
 constexpr word lowLanes(std::size_t n) { return ~word{0} >> (64 - 8 * n); }
@@ -215,11 +205,8 @@ constexpr tokenCategory wordRule(const wordKinds& kinds, bool firstIsLetter,
   return kByWordRule[unsigned{identifier} | (unsigned{number} << 1)];
 }
 
-// The word rule on the `size` bytes at p (size > 0); `load(q, n)` gives
-// the n bytes at q, at most 8, as a word.
-template <typename Load>
-constexpr tokenCategory wordCategory(const char* p, std::size_t size,
-                                     Load load) {
+// The word rule on the `size` bytes at p (size > 0).
+constexpr tokenCategory wordCategory(const char* p, std::size_t size) {
   // Both rules want a letter, a digit or a point first.
   if ((kByteBits[static_cast<unsigned char>(p[0])] & kWordBit) == 0) {
     return UNKNOWN;
@@ -227,7 +214,7 @@ constexpr tokenCategory wordCategory(const char* p, std::size_t size,
   wordKinds kinds;
   for (std::size_t at = 0; at < size; at += 8) {
     const std::size_t n = size - at < 8 ? size - at : 8;
-    addKinds(kinds, load(p + at, n), n);
+    addKinds(kinds, loadBytes(p + at, n), n);
   }
   return wordRule(kinds, isAsciiLetter(static_cast<unsigned char>(p[0])), size);
 }
@@ -249,7 +236,7 @@ constexpr bool spreadsTheLiterals(word multiplier) {
   std::array<bool, std::size_t{1} << kSlotBits> taken{};
   for (const exactLiteral& literal : kExactLiterals) {
     const std::size_t slot =
-        slotOf(loadShort(literal.text.data(), literal.text.size()), multiplier);
+        slotOf(loadBytes(literal.text.data(), literal.text.size()), multiplier);
     if (taken[slot]) return false;
     taken[slot] = true;
   }
@@ -275,7 +262,7 @@ using literalSlots = std::array<literalSlot, std::size_t{1} << kSlotBits>;
 constexpr literalSlots makeLiteralSlots() {
   literalSlots slots{};
   for (const exactLiteral& literal : kExactLiterals) {
-    const word bytes = loadShort(literal.text.data(), literal.text.size());
+    const word bytes = loadBytes(literal.text.data(), literal.text.size());
     slots[slotOf(bytes, kLiteralHash)] = {bytes, literal.text.size(),
                                           literal.category};
   }
@@ -309,12 +296,11 @@ constexpr bool literalsFitTheTable() {
   for (const exactLiteral& literal : kExactLiterals) {
     const std::string_view text = literal.text;
     if (text.empty() || text.size() > kLongestLiteral ||
-        literalCategory(loadShort(text.data(), text.size()), text.size()) !=
+        literalCategory(loadBytes(text.data(), text.size()), text.size()) !=
             literal.category) {
       return false;
     }
-    const tokenCategory byWords =
-        wordCategory(text.data(), text.size(), loadShort);
+    const tokenCategory byWords = wordCategory(text.data(), text.size());
     if ((byWords == ID_NAME) != (literal.category == KEYWORD) ||
         byWords == NUMERICAL_LITERAL || isQuoted(text)) {
       return false;
@@ -330,13 +316,12 @@ static_assert(literalsFitTheTable(),
 // an exact-match literal comes first, which puts the keywords ahead of the
 // identifiers; a token that begins with a quote can only pass the string
 // rule; any other, the word rule.
-template <typename Load>
-constexpr tokenCategory categoryOf(std::string_view token, Load load) {
+constexpr tokenCategory categoryOf(std::string_view token) {
   if (token[0] == '"') return isQuoted(token) ? STRING_LITERAL : UNKNOWN;
   const std::size_t size = token.size();
   const tokenCategory literal =
-      literalCategory(load(token.data(), size < 8 ? size : 8), size);
-  return literal != UNKNOWN ? literal : wordCategory(token.data(), size, load);
+      literalCategory(loadBytes(token.data(), size < 8 ? size : 8), size);
+  return literal != UNKNOWN ? literal : wordCategory(token.data(), size);
 }
 
 }  // namespace lexer_internal

@@ -241,7 +241,7 @@ inline constexpr std::array<tokenCategory, 64> kFoundWordRule =
 // 0x40 nor 0x10.
 [[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
                                                             std::size_t size) {
-  if (size > 8) return categoryOf({t, size}, loadPadded{});
+  if (size > 8) return categoryOf({t, size});
   const word kept = lowLanes(size);
   const word bytes = loadWord(t) & kept;
   const word points = ~((bytes | (bytes >> 2)) << 3) & kept & kHighBits;

@@ -110,7 +110,7 @@ void scanSlowLine(const char* line, Sink& sink) {
   };
   spacedTokens(line, true, room, [&sink](std::string& token, std::size_t) {
     tokenCategory category = UNKNOWN;
-    if constexpr (Sink::kCategories) category = categoryOf(token, loadSafe{});
+    if constexpr (Sink::kCategories) category = categoryOf(token);
     if (token.size() >= kLongToken) {
       sink.takeOwned(std::move(token), category);
     } else {
