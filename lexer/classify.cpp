@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: MIT
 // classify.cpp - gives every token of a line its category.
 //
-// Sixteen predicates, one for each category but UNKNOWN, are tried on each
-// token in a fixed order, and the first that holds decides. The literal
-// sets of the thirteen exact-match predicates are those of the literal
-// table in rules.h; the identifier, number and string-literal predicates
-// read the token's bytes. The sets do not overlap except that every
-// keyword is also an identifier, which is why isKeyword comes first.
-//
-// Each predicate is one call of a rule body in rules.h, the same bodies
-// that the scanner's categoryOf calls.
+// Sixteen predicates, one per category but UNKNOWN, are tried on each token
+// in a fixed order; the first that holds decides. Each is one call of a rule
+// body of rules.h, the bodies the scanner uses: the thirteen exact-match
+// ones of the literal table, the others of the word and string rules.
 #include <array>
 #include <cstddef>
 #include <string>

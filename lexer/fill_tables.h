@@ -68,11 +68,10 @@ inline void putToken(std::string& token, const tokenText& text) {
   }
 }
 
-// Makes a token vector hold exactly `count` tokens, given one after the
-// other by put(). The strings already there are assigned to and keep their
-// room; the tokens beyond them are appended to a vector that is given
-// exactly the room it needs when it has too little. Once `count` tokens have
-// been put, the vector is what it would be had it been empty.
+// Makes a token vector hold exactly `count` tokens, given one by one to
+// put(): the strings already there are assigned to and keep their room, the
+// rest appended to a vector given exactly the room it lacks. The result is
+// what it would be had the vector been empty.
 struct tokenVectFiller {
   void start(std::vector<std::string>& tokenVect, std::size_t count) {
     if (count <= tokenVect.size()) {
@@ -100,7 +99,7 @@ struct tokenVectFiller {
   }
 
   // The same for a token built elsewhere, which is moved in.
-  const std::string& putOwned(std::string&& token) {
+  const std::string& put(std::string&& token) {
     if (next < reused) {
       std::string& slot = (*vect)[next++];
       slot = std::move(token);

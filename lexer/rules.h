@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
-// rules.h - every lexical rule of the language, as data, in one place, with
-// the one body of each rule. Internal to the library; not installed.
+// rules.h - every lexical rule, as data, each with its one body. Internal
+// to the library; not installed.
 //
-// - Where tokens end: each byte has a class (kByteBits), and whether a
-//   character ends its token depends only on its class and on the byte
-//   after it (continuesLanes, applied to eight bytes at once).
-// - Which category a token has: the table of exact-match literals (keywords
-//   and operators), the word rule for identifiers and numbers, and the
-//   string-literal rule. classify.cpp's predicates and the scanner both
-//   call these bodies.
+// Where tokens end: by each byte's class (kByteBits) and the next byte's
+// (continuesLanes, eight bytes at once). Which category a token has: the
+// table of exact-match literals, the word rule for identifiers and numbers,
+// and the string rule. classify.cpp and the scanner call the same bodies.
 #ifndef LEXER_RULES_H
 #define LEXER_RULES_H
 
@@ -219,12 +216,10 @@ constexpr tokenCategory wordCategory(const char* p, std::size_t size) {
   return wordRule(kinds, isAsciiLetter(static_cast<unsigned char>(p[0])), size);
 }
 
-// The exact-match literals in a table of 128 slots, each found from the
-// literal's bytes (up to 8, the rest zero) by a multiplicative hash whose
-// top 7 bits pick the slot. The multiplier is the first of a fixed sequence
-// under which no two literals share a slot, found while compiling, so a
-// change to the literal table needs no other. One load and one comparison
-// then decide whether a token is a literal.
+// The exact-match literals in 128 slots, picked by the top 7 bits of the
+// literal's bytes (up to 8, the rest zero) times a multiplier: the first of
+// a fixed sequence that gives no two literals one slot, found while
+// compiling. One load and one comparison tell whether a token is a literal.
 inline constexpr std::size_t kLongestLiteral = 8;
 inline constexpr unsigned kSlotBits = 7;
 
@@ -312,10 +307,9 @@ static_assert(literalsFitTheTable(),
               "every literal is found in the table, and only keywords pass "
               "another rule");
 
-// The category of any token (not empty) by the rules in their fixed order:
-// an exact-match literal comes first, which puts the keywords ahead of the
-// identifiers; a token that begins with a quote can only pass the string
-// rule; any other, the word rule.
+// The category of any token (not empty): an exact-match literal first, so
+// that keywords are not identifiers; a token that begins with a quote by
+// the string rule; any other by the word rule.
 constexpr tokenCategory categoryOf(std::string_view token) {
   if (token[0] == '"') return isQuoted(token) ? STRING_LITERAL : UNKNOWN;
   const std::size_t size = token.size();

@@ -32,17 +32,10 @@ struct tableSink {
     unrecognised = false;
   }
 
-  void take(const tokenText& text, tokenCategory category) {
-    filler.put(text);
-    record(category);
-  }
-
-  void takeOwned(std::string&& token, tokenCategory category) {
-    filler.putOwned(std::move(token));
-    record(category);
-  }
-
-  void record(tokenCategory category) {
+  // The token is a tokenText, or a string to move in.
+  template <typename Token>
+  void take(Token&& token, tokenCategory category) {
+    filler.put(std::forward<Token>(token));
     categoryVect->push_back(category);
     unrecognised = unrecognised | (category == UNKNOWN);
   }

@@ -1,30 +1,25 @@
 // SPDX-License-Identifier: MIT
 // scanner.h - the one scanner: finds the tokens of program lines and their
-// categories, from the rules of rules.h. Internal to the library; not
-// installed. scanProgram and tokenizeLine run it with a sink of their own.
+// categories by the rules of rules.h, for scanProgram and tokenizeLine,
+// each with a sink of its own. Internal to the library; not installed.
 //
 // Many lines are copied into one buffer, each followed by a NUL, which ends
-// every token and every string literal. The buffer is read in blocks of 64
-// bytes; for each block a few 64-bit planes hold one bit per byte:
+// every token and literal. For each 64-byte block, 64-bit planes hold one
+// bit per byte:
 //
-//   nonblank  the byte is not white space and not the NUL after a line
-//   quotes    the byte is a double quote
-//   inLit     the prefix XOR of `quotes`: set from a literal's opening quote
-//             up to, not including, its closing one. A NUL inside a literal
-//             is the end of an unterminated literal's line and clears the
-//             bits from there on.
-//   ends      the byte is the last of its token: outside literals, a
-//             non-blank byte whose token does not go on into the next byte
-//             (continuesLanes, from the current and the next byte only);
-//             a closing quote; the last byte before a NUL in a literal.
-//   starts    the byte is the first of its token: a byte of a token (or of
-//             a literal) just after a blank or after the end of a token.
-//   odd       outside literals, a NUL, or a byte that joins the quote
-//             after it into its token. A line with an odd bit before its
-//             own NUL (a NUL inside it, or the splitting of its spaced line
-//             would not follow its literals) is left to the slow path
-//             of slow_path.h, which follows the spaced line a byte at a time
-//             with the same rule; so are lines too long for the buffer.
+//   nonblank  not white space, not the NUL after a line
+//   quotes    a double quote
+//   inLit     the prefix XOR of `quotes`: from a literal's opening quote up
+//             to its closing one; a NUL inside (the end of an unterminated
+//             literal's line) clears it from there on
+//   ends      the last byte of a token: outside literals, a non-blank byte
+//             whose token does not go on into the next byte (continuesLanes);
+//             a closing quote; a literal's last byte before a NUL
+//   starts    the first byte of a token or literal: one after a blank or
+//             after the end of a token
+//   odd       outside literals, a NUL, or a byte that joins the quote after
+//             it into its token: its line goes to the slow path of
+//             slow_path.h, as do lines too long for the buffer
 //
 // One worked line, «x="a b"<=y», followed by its NUL:
 //
@@ -35,10 +30,10 @@
 //   ends      1 1 0 0 0 0 1 0 1 1 0     (x, =, the closing quote, =, y)
 //   starts    1 1 1 0 0 0 0 1 0 1 0     (x, =, the opening quote, <, y)
 //
-// giving the tokens «x», «=», «"a b"», «<=» and «y». Each line's token
-// count is the number of its start bits, so its vectors get their exact
-// size, and the walk takes the tokens from the starts and ends with
-// std::countr_zero, classifying each as it is stored.
+// gives «x», «=», «"a b"», «<=» and «y». A line's start bits count its
+// tokens, so its vectors get their exact size; the walk then takes each
+// token from the starts and ends with std::countr_zero and classifies it as
+// it is stored.
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
@@ -57,8 +52,7 @@
 namespace lexer_internal {
 
 inline constexpr std::size_t kBlockBytes = 64;
-// Bytes beyond the last block that the scan reads: the next byte's class,
-// and whole words of the last token.
+// Bytes read beyond the last block: the next byte, whole words of a token.
 inline constexpr std::size_t kPadding = 16;
 
 // The buffer and its planes, for up to `capacity` bytes of lines and NULs.
@@ -161,8 +155,8 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
   }
 }
 
-// The start bits of bytes [from, to), counted; 0 when the line holds an
-// odd bit there, which leaves it to the slow path.
+// The start bits of bytes [from, to), counted; isOdd tells whether an odd
+// bit lies there.
 inline std::size_t tokensIn(const word* starts, const word* odd,
                             std::size_t from, std::size_t to, bool& isOdd) {
   std::size_t count = 0;
@@ -198,8 +192,8 @@ struct bitCursor {
   }
 };
 
-// Whether bytes [p, p + n) of the buffer hold white space other than the
-// space, which a literal turns into spaces.
+// Whether the n bytes at p hold white space other than the space, which a
+// literal turns into spaces.
 inline bool holdsControlBlanks(const char* p, std::size_t n) {
   word found = 0;
   for (std::size_t at = 0; at < n; at += 8) {
@@ -212,13 +206,12 @@ inline bool holdsControlBlanks(const char* p, std::size_t n) {
   return found != 0;
 }
 
-// The word rule for the tokens that the planes find, as a table. Such a
-// token that begins with a letter, digit or point is made of them alone
-// (the spacing rule ends it at any other byte), so all that the rule asks
-// of it fits in an index of 6 bits: the first byte is one of those (bit 1)
-// and a letter (bit 0); the token holds a letter (bit 2), no point, one or
-// more (bits 3 and 4: 0, 1, 2); it is one byte long (bit 5). The entries
-// are the word rule's own answers.
+// The word rule's own answers for the tokens the planes find, as a table.
+// Such a token that begins with a letter, digit or point holds nothing else
+// (the spacing rule ends it at any other byte), so what the rule asks fits
+// in 6 bits: the first byte is one of those (bit 1) and a letter (bit 0);
+// the token holds a letter (bit 2); no point, one or more (bits 3-4: 0, 1,
+// 2); it is one byte long (bit 5).
 constexpr std::array<tokenCategory, 64> makeFoundWordRule() {
   std::array<tokenCategory, 64> categories{};
   for (unsigned k = 0; k < 64; ++k) {
@@ -234,11 +227,10 @@ constexpr std::array<tokenCategory, 64> makeFoundWordRule() {
 inline constexpr std::array<tokenCategory, 64> kFoundWordRule =
     makeFoundWordRule();
 
-// The category of a token that the planes found, not a literal, in the
-// padded buffer: categoryOf, without a branch on the token's kind for the
-// tokens of up to 8 bytes. Among letters, digits and the point, the letters
-// are the bytes with bit 0x40 set and the point is the one with neither
-// 0x40 nor 0x10.
+// categoryOf for a token the planes found, not a string literal, in the
+// padded buffer; up to 8 bytes, without a branch on the token's kind. Of
+// letters, digits and the point, letters have bit 0x40 and the point has
+// neither 0x40 nor 0x10.
 [[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
                                                             std::size_t size) {
   if (size > 8) return categoryOf({t, size});
@@ -258,9 +250,9 @@ inline constexpr std::array<tokenCategory, 64> kFoundWordRule =
   return static_cast<tokenCategory>(byWords + (literal - byWords) * isLiteral);
 }
 
-// Scans lines [0, count) of `lines` (each a std::string_view, followed in
-// memory by a NUL, copied into the buffer one after the other until it is
-// full) into the sink, line by line in order.
+// Scans lines [0, count) of `lines` (each a std::string_view followed in
+// memory by a NUL) into the sink in order, as many at a time as the buffer
+// holds.
 template <typename Lines, typename Sink>
 void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                Sink& sink) {
@@ -307,12 +299,14 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
           if (text[0] == '"') {
             const bool closed = text.size() >= 2 && text.back() == '"';
             sink.take(
-                {text, holdsControlBlanks(text.data(), text.size()), !closed},
+                tokenText{text, holdsControlBlanks(text.data(), text.size()),
+                          !closed},
                 STRING_LITERAL);
           } else if constexpr (Sink::kCategories) {
-            sink.take({text}, categoryOfFound(text.data(), text.size()));
+            sink.take(tokenText{text},
+                      categoryOfFound(text.data(), text.size()));
           } else {
-            sink.take({text}, UNKNOWN);
+            sink.take(tokenText{text}, UNKNOWN);
           }
         }
         sink.end();

@@ -16,12 +16,11 @@
 
 namespace lexer_internal {
 
-// The slow path: the tokens of a line (up to its first NUL) as the
-// splitting pass cuts its spaced line, which is followed a byte at a time
-// with the rule of continuesLanes. Calls emit(token, length) for each
-// token. Unless `build`, it only measures and `token` stays empty; with it,
-// start(token) is called as each token begins (to give it room) and emit
-// may take the string away.
+// The tokens of a line (up to its first NUL), as the splitting pass cuts
+// its spaced line, which is followed a byte at a time. Calls emit(token,
+// length) for each. Unless `build`, it only measures and `token` stays
+// empty; with it, start(token) is called as each token begins (to give it
+// room), and emit may take the string away.
 template <typename Start, typename Emit>
 void spacedTokens(const char* line, bool build, Start&& start, Emit&& emit) {
   enum { between, plain, quoted } state = between;
@@ -79,14 +78,12 @@ void spacedTokens(const char* line, bool build, Start&& start, Emit&& emit) {
 // Tokens of this size and more are built at their exact size.
 inline constexpr std::size_t kLongToken = 4096;
 
-// Stores the tokens of one line through the slow path. `Sink` has
-// begin(count), take(tokenText, category) and takeOwned(token, category),
-// one of which is called for each token, and end(); when its kCategories
-// is false, the categories are not worked out. The tokens
-// are measured first and the long ones noted, so that each of those is
-// built once at its exact size and moved into the sink, while the short
-// ones are copied from one scratch string: a line that is one huge token
-// costs the line and that token, a line of many short ones their strings.
+// Stores the tokens of one line through the slow path: sink.begin(count),
+// take(tokenText or std::string&&, category) for each token, end();
+// categories only if Sink::kCategories. The tokens are measured first, so
+// that each long one is built once at its exact size and moved in, and
+// short ones are copied from one scratch string: a line that is one huge
+// token costs the line and that token.
 template <typename Sink>
 void scanSlowLine(const char* line, Sink& sink) {
   struct longToken {
@@ -112,7 +109,7 @@ void scanSlowLine(const char* line, Sink& sink) {
     tokenCategory category = UNKNOWN;
     if constexpr (Sink::kCategories) category = categoryOf(token);
     if (token.size() >= kLongToken) {
-      sink.takeOwned(std::move(token), category);
+      sink.take(std::move(token), category);
     } else {
       sink.take(tokenText{token}, category);
     }

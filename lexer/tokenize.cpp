@@ -24,9 +24,9 @@ struct vectorSink {
   static constexpr bool kCategories = false;
 
   void begin(std::size_t count) { filler.start(*tokenVect, count); }
-  void take(const tokenText& text, tokenCategory) { filler.put(text); }
-  void takeOwned(std::string&& token, tokenCategory) {
-    filler.putOwned(std::move(token));
+  template <typename Token>
+  void take(Token&& token, tokenCategory) {
+    filler.put(std::forward<Token>(token));
   }
   void end() {}
 
