@@ -7,6 +7,7 @@
 // ones of the literal table, the others of the word and string rules.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -81,16 +82,11 @@ constexpr std::array<categoryRule, 16> kRulesInOrder = {{
     {isStringLiteral, STRING_LITERAL},
 }};
 
+// As many rules as categories but UNKNOWN, and each of those among them.
 constexpr bool everyCategoryButUnknownOnce() {
-  constexpr auto unknown = static_cast<std::size_t>(UNKNOWN);
-  std::array<int, unknown + 1> seen{};
-  for (const categoryRule& rule : kRulesInOrder) {
-    ++seen[static_cast<std::size_t>(rule.category)];
-  }
-  for (std::size_t code = 0; code < unknown; ++code) {
-    if (seen[code] != 1) return false;
-  }
-  return seen[unknown] == 0;
+  std::uint32_t seen = 0;
+  for (const categoryRule& rule : kRulesInOrder) seen |= 1U << rule.category;
+  return kRulesInOrder.size() == UNKNOWN && seen == (1U << UNKNOWN) - 1;
 }
 static_assert(everyCategoryButUnknownOnce(),
               "one predicate for every category but UNKNOWN");

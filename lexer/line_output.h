@@ -13,12 +13,10 @@
 
 namespace lexer_internal {
 
-// Writes one whole line, its line feed included, to std::cout's stream
-// buffer and flushes it. This does what std::cout.write() followed by
-// std::cout.flush() does, with one check of the stream's state for the pair
-// instead of a sentry for each: a stream in error writes nothing, a tied
-// stream is flushed first, and a failed write or flush sets badbit. Every
-// report line goes through here, so the saving is per line of output.
+// Writes one whole line, its line feed included, to std::cout and flushes
+// it: what write() and flush() do, with one check of the stream's state for
+// both instead of a sentry each. A stream in error writes nothing, a tied
+// stream is flushed first, a failed write or flush sets badbit.
 inline void writeLine(const char* text, std::size_t length) {
   std::ostream& out = std::cout;
   if (!out.good()) return;
