@@ -15,9 +15,6 @@ namespace {
 
 using namespace lexer_internal;
 
-// About 128 KB of lines are scanned at a time.
-constexpr std::size_t kBufferBytes = std::size_t{128} << 10;
-
 // Puts each line's tokens and categories into the tables' entries at the
 // line's index. The notices of a line's unrecognised tokens are written
 // once the line is stored, which keeps them out of the loop over tokens.

@@ -51,6 +51,9 @@
 
 namespace lexer_internal {
 
+// The bytes of lines and NULs scanned at a time; longer lines take the slow
+// path.
+inline constexpr std::size_t kBufferBytes = std::size_t{128} << 10;
 inline constexpr std::size_t kBlockBytes = 64;
 // Bytes read beyond the last block: the next byte, whole words of a token.
 inline constexpr std::size_t kPadding = 16;

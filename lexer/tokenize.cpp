@@ -16,10 +16,6 @@ namespace {
 
 using namespace lexer_internal;
 
-// Lines up to this size go through the buffered scan; longer ones through
-// the slow path, as scanProgram's do.
-constexpr std::size_t kLongestBufferedLine = std::size_t{128} << 10;
-
 struct vectorSink {
   static constexpr bool kCategories = false;
 
@@ -41,7 +37,7 @@ void tokenizeLine(const char* line, std::vector<std::string>& tokenVect) {
   // one of tokenVect's strings.
   const std::string_view text(line, std::strlen(line));
   vectorSink sink{&tokenVect, {}};
-  if (text.size() >= kLongestBufferedLine) {
+  if (text.size() >= kBufferBytes) {
     scanSlowLine(std::string(text).c_str(), sink);
     return;
   }
