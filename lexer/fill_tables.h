@@ -99,13 +99,12 @@ struct tokenVectFiller {
   }
 
   // The same for a token built elsewhere, which is moved in.
-  const std::string& put(std::string&& token) {
+  void put(std::string&& token) {
     if (next < reused) {
-      std::string& slot = (*vect)[next++];
-      slot = std::move(token);
-      return slot;
+      (*vect)[next++] = std::move(token);
+    } else {
+      vect->emplace_back(std::move(token));
     }
-    return vect->emplace_back(std::move(token));
   }
 
   std::vector<std::string>* vect = nullptr;

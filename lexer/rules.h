@@ -106,14 +106,13 @@ constexpr unsigned char byteBits(unsigned char c) {
   return kJoinsBit;
 }
 
-constexpr std::array<unsigned char, 256> makeByteBits() {
+inline constexpr std::array<unsigned char, 256> kByteBits = [] {
   std::array<unsigned char, 256> bits{};
   for (std::size_t c = 0; c < bits.size(); ++c) {
     bits[c] = byteBits(static_cast<unsigned char>(c));
   }
   return bits;
-}
-inline constexpr std::array<unsigned char, 256> kByteBits = makeByteBits();
+}();
 
 // The spacing rule, on eight lanes at once: whether the token of a byte
 // goes on into the next byte, from the bits of the two and from `same`,
@@ -254,7 +253,7 @@ struct literalSlot {
 };
 using literalSlots = std::array<literalSlot, std::size_t{1} << kSlotBits>;
 
-constexpr literalSlots makeLiteralSlots() {
+inline constexpr literalSlots kLiteralSlots = [] {
   literalSlots slots{};
   for (const exactLiteral& literal : kExactLiterals) {
     const word bytes = loadBytes(literal.text.data(), literal.text.size());
@@ -262,8 +261,7 @@ constexpr literalSlots makeLiteralSlots() {
                                           literal.category};
   }
   return slots;
-}
-inline constexpr literalSlots kLiteralSlots = makeLiteralSlots();
+}();
 
 // The category of an exact-match literal, or UNKNOWN, from the token's
 // first bytes (up to 8) with the bytes beyond `size` zero.

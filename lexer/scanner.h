@@ -215,7 +215,7 @@ inline bool holdsControlBlanks(const char* p, std::size_t n) {
 // in 6 bits: the first byte is one of those (bit 1) and a letter (bit 0);
 // the token holds a letter (bit 2); no point, one or more (bits 3-4: 0, 1,
 // 2); it is one byte long (bit 5).
-constexpr std::array<tokenCategory, 64> makeFoundWordRule() {
+inline constexpr std::array<tokenCategory, 64> kFoundWordRule = [] {
   std::array<tokenCategory, 64> categories{};
   for (unsigned k = 0; k < 64; ++k) {
     wordKinds kinds;
@@ -226,9 +226,7 @@ constexpr std::array<tokenCategory, 64> makeFoundWordRule() {
     categories[k] = wordRule(kinds, (k & 1) != 0, k & 32 ? 1 : 2);
   }
   return categories;
-}
-inline constexpr std::array<tokenCategory, 64> kFoundWordRule =
-    makeFoundWordRule();
+}();
 
 // categoryOf for a token the planes found, not a string literal, in the
 // padded buffer; up to 8 bytes, without a branch on the token's kind. Of
