@@ -138,21 +138,17 @@ void readFinalCharacter(std::istream& input, bool& failed) {
 // The whole dialogue, as runDialogue describes it; `inputFailed` is set
 // when a read of `input` fails.
 void talk(std::istream& input, bool& inputFailed) {
-  std::vector<std::string> myLinesOfStatements = {
-      "X1=if(x  <=y) X1=X1-2;",
-      "if(a<=b) x==x",
-      "while (X1== (X2-4) )X2 = X1 % a; //test",
-  };
-
   writeLine("");
   writeLine("A program with 3 lines of statements.");
-  writeListing(myLinesOfStatements);
-  writeAnalysisHeading();
-
   std::vector<std::vector<std::string>> myVectOfTokenVects;
   std::vector<std::vector<tokenCategory>> myVectOfCategoryVects;
-  scanProgram(myLinesOfStatements, myVectOfTokenVects, myVectOfCategoryVects);
-  printLexicalInfo(myVectOfTokenVects, myVectOfCategoryVects);
+  analyseProgram(
+      {
+          "X1=if(x  <=y) X1=X1-2;",
+          "if(a<=b) x==x",
+          "while (X1== (X2-4) )X2 = X1 % a; //test",
+      },
+      myVectOfTokenVects, myVectOfCategoryVects);
 
   writeLine("");
   writeLine(
@@ -161,27 +157,8 @@ void talk(std::istream& input, bool& inputFailed) {
   writeLine("Enter a program (as lines of statements), one line at a time,");
   writeLine("with a line of single . to signal the end of the program input.");
 
-  std::string buffer = " ";
-  myLinesOfStatements.clear();
-  while (!inputFailed && buffer != ".") {
-    // End of input, or a failed read, ends the program as the line "."
-    // would.
-    if (!readLine(input, buffer, inputFailed)) break;
-    if (!buffer.empty() && buffer != ".") keepLine(myLinesOfStatements, buffer);
-  }
-  // The read buffer and the spare room of the list are no longer needed;
-  // give them back before the analysis, which needs memory of its own.
-  std::string().swap(buffer);
-  myLinesOfStatements.shrink_to_fit();
-
-  writeListing(myLinesOfStatements);
-  writeAnalysisHeading();
-  scanProgram(myLinesOfStatements, myVectOfTokenVects, myVectOfCategoryVects);
-  // The report is printed from the tables alone. The lines are given back
-  // first, so that a long line is not held while the report line of its
-  // long token is built.
-  std::vector<std::string>().swap(myLinesOfStatements);
-  printLexicalInfo(myVectOfTokenVects, myVectOfCategoryVects);
+  analyseProgram(readProgram(input, inputFailed), myVectOfTokenVects,
+                 myVectOfCategoryVects);
 
   std::cout << "Press Q to quit ";
   std::cout.flush();
@@ -201,6 +178,33 @@ void restoreExceptions(std::istream& input, std::ios::iostate mask) {
 }
 
 }  // namespace
+
+std::vector<std::string> readProgram(std::istream& input, bool& failed) {
+  std::vector<std::string> linesOfStatements;
+  std::string buffer;
+  // End of input, or a failed read, ends the program as the line "." would.
+  while (!failed && readLine(input, buffer, failed) && buffer != ".") {
+    if (!buffer.empty()) keepLine(linesOfStatements, buffer);
+  }
+  // The read buffer goes with this frame; the list's spare room is given
+  // back too, before the analysis, which needs memory of its own.
+  linesOfStatements.shrink_to_fit();
+  return linesOfStatements;
+}
+
+void analyseProgram(
+    std::vector<std::string> linesOfStatements,
+    std::vector<std::vector<std::string>>& vectOfTokenVects,
+    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
+  writeListing(linesOfStatements);
+  writeAnalysisHeading();
+  scanProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects);
+  // The report is printed from the tables alone. The lines are given back
+  // first, so that a long line is not held while the report line of its
+  // long token is built.
+  std::vector<std::string>().swap(linesOfStatements);
+  printLexicalInfo(vectOfTokenVects, vectOfCategoryVects);
+}
 
 runStatus runDialogue(std::istream& input) {
   const std::ios::iostate callersMask = input.exceptions();

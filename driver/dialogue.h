@@ -4,6 +4,10 @@
 #define LEXER_DRIVER_DIALOGUE_H
 
 #include <istream>
+#include <string>
+#include <vector>
+
+#include "lexer/lexer.h"
 
 // How a run ended. The failures are listed from the least to the most
 // severe; a run in which several things failed ends with the most severe of
@@ -37,6 +41,23 @@ inline runStatus worseOf(runStatus a, runStatus b) { return a < b ? b : a; }
 // on what its buffer or the line's string threw instead of hiding it in the
 // state; its exception mask is restored on return.
 runStatus runDialogue(std::istream& input);
+
+// Reads a program from `input` as the dialogue does: one line at a time, a
+// line feed ending each (a carriage return just before it belongs to the
+// line end), up to a line that is exactly "." or the end of input; the
+// characters after the last line feed are a last line; empty lines are
+// dropped. Standard output is flushed before every read. A read that fails
+// sets `failed` and ends the program there; the stream is not read again.
+// std::bad_alloc passes through.
+std::vector<std::string> readProgram(std::istream& input, bool& failed);
+
+// Writes the listing of the program ("Line[", index, "].", a tab, the line),
+// the analysis heading, and the analysis: scanProgram's notices, then the
+// report of printLexicalInfo. The tables keep the analysis.
+void analyseProgram(
+    std::vector<std::string> linesOfStatements,
+    std::vector<std::vector<std::string>>& vectOfTokenVects,
+    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
 
 // The one line written on standard error for a status, without its line
 // feed; nullptr for succeeded.

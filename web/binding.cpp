@@ -2,10 +2,11 @@
 // binding.cpp - the playground page's way into the library.
 //
 // The page writes the text of its text area into the input buffer and asks
-// for its analysis. The text is read into program lines as the console
-// program reads its standard input, and the analysis is written as the
-// console program writes it after its input prompt, from the listing to the
-// end of the report, with std::cout captured by swapping its stream buffer.
+// for its analysis. The console dialogue's own functions read the text into
+// program lines, as the console program reads its standard input, and
+// write the analysis as it does after its input prompt, from the listing to
+// the end of the report, with std::cout captured by swapping its stream
+// buffer.
 // The page then reads three texts:
 //   0  the report: the listing, the analysis heading, the bracketed notices
 //      and the report blocks, byte for byte;
@@ -16,13 +17,14 @@
 // Every lexical decision, and every label, is the library's.
 #include <cstddef>
 #include <iostream>
+#include <istream>
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "driver/dialogue.h"
 #include "lexer/lexer.h"
 
 namespace {
@@ -61,29 +63,15 @@ const std::vector<std::string>& labels() {
   return all;
 }
 
-// The program lines of text, read as the console program reads them: a line
-// feed ends a line, and a last line without one is a line too; a carriage
-// return just before a line feed belongs to the line end; empty lines are
-// dropped; the line that is exactly "." ends the program and is not part of
-// it. Sets programEnd to the number of bytes read, "." line included.
-std::vector<std::string> programLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const bool endedByLineFeed = end != std::string_view::npos;
-    if (!endedByLineFeed) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (endedByLineFeed && !line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    start = endedByLineFeed ? end + 1 : end;
-    if (line == ".") break;
-    if (!line.empty()) lines.emplace_back(line);
+// The input buffer, read in place as a stream.
+struct inputBuffer : std::streambuf {
+  explicit inputBuffer(std::string& text) {
+    setg(text.data(), text.data(), text.data() + text.size());
   }
-  programEnd = start;
-  return lines;
-}
+  std::size_t taken() const {
+    return static_cast<std::size_t>(gptr() - eback());
+  }
+};
 
 }  // namespace
 
@@ -98,16 +86,16 @@ char* lexerInput(std::size_t size) {
 
 // Analyses the text in the input buffer into texts 0 and 1.
 void lexerAnalyse() {
-  const std::vector<std::string> linesOfStatements = programLines(input);
+  inputBuffer buffer(input);
+  std::istream stream(&buffer);
+  bool failed = false;  // a string is always read whole
+  std::vector<std::string> linesOfStatements = readProgram(stream, failed);
+  programEnd = buffer.taken();
   std::vector<std::vector<std::string>> vectOfTokenVects;
   std::vector<std::vector<tokenCategory>> vectOfCategoryVects;
   texts[0] = captured([&] {
-    for (std::size_t i = 0; i < linesOfStatements.size(); ++i) {
-      std::cout << "Line[" << i << "].\t" << linesOfStatements[i] << '\n';
-    }
-    std::cout << "\nLexical analysis of the program line by line.\n\n";
-    scanProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects);
-    printLexicalInfo(vectOfTokenVects, vectOfCategoryVects);
+    analyseProgram(std::move(linesOfStatements), vectOfTokenVects,
+                   vectOfCategoryVects);
   });
 
   std::string& view = texts[1];
