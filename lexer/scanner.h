@@ -18,7 +18,8 @@
 //   starts    the first byte of a token or literal: one after a blank or
 //             after the end of a token
 //   odd       outside literals, a NUL, or a byte that joins the quote after
-//             it into its token: its line goes to the slow path of
+//             it into its token (then the spaced line's splitting does not
+//             follow the literals): its line goes to the slow path of
 //             slow_path.h, as do lines too long for the buffer
 //
 // One worked line, «x="a b"<=y», followed by its NUL:
