@@ -4,7 +4,9 @@
 #ifndef LEXER_LINE_OUTPUT_H
 #define LEXER_LINE_OUTPUT_H
 
+#include <charconv>
 #include <cstddef>
+#include <cstring>
 #include <ios>
 #include <iostream>
 #include <streambuf>
@@ -29,16 +31,41 @@ inline void writeLine(const char* text, std::size_t length) {
   }
 }
 
+// An output line is made of pieces: texts, and indexes written in decimal.
+inline constexpr std::size_t kMaxIndexDigits = 20;  // of a 64-bit size_t
+
+inline std::size_t roomFor(std::string_view text) { return text.size(); }
+inline std::size_t roomFor(std::size_t) { return kMaxIndexDigits; }
+
+// Copies a piece to out and returns the end of the copy.
+inline char* putPiece(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+inline char* putPiece(char* out, std::size_t index) {
+  return std::to_chars(out, out + kMaxIndexDigits, index).ptr;
+}
+
+// Writes the pieces and a line feed as one line, built in a scratch string
+// that only ever grows, so that each line reaches the stream whole. The
+// pieces are put one by one, so that those of fixed size compile to plain
+// moves.
+template <typename... Pieces>
+void writePieces(std::string& scratch, const Pieces&... pieces) {
+  const std::size_t room = (roomFor(pieces) + ... + 1);
+  if (scratch.size() < room) scratch.resize(room);
+  char* out = scratch.data();
+  ((out = putPiece(out, pieces)), ...);
+  *out++ = '\n';
+  writeLine(scratch.data(), static_cast<std::size_t>(out - scratch.data()));
+}
+
 // The notice for an unrecognised token: a line end, then the token in
 // square brackets and a line end. Each line end is flushed.
 inline void writeNotice(std::string_view token) {
-  writeLine("\n", 1);
-  std::string notice;
-  notice.reserve(token.size() + 3);
-  notice += '[';
-  notice += token;
-  notice += "]\n";
-  writeLine(notice.data(), notice.size());
+  std::string scratch;
+  writePieces(scratch);
+  writePieces(scratch, "[", token, "]");
 }
 
 }  // namespace lexer_internal
