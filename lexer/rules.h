@@ -264,18 +264,13 @@ inline constexpr literalSlots kLiteralSlots = [] {
 }();
 
 // The category of an exact-match literal, or UNKNOWN, from the token's
-// first bytes (up to 8) with the bytes beyond `size` zero.
-constexpr tokenCategory literalOfMasked(word bytes, std::size_t size) {
+// first bytes (up to 8) with the bytes beyond `size` zero, as loadBytes
+// gives them.
+constexpr tokenCategory literalCategory(word bytes, std::size_t size) {
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   // No branch on the comparison: half the tokens are literals.
   const int hit = (bytes == slot.bytes) & (size == slot.size);
   return static_cast<tokenCategory>(UNKNOWN + (slot.category - UNKNOWN) * hit);
-}
-
-// The same from the first bytes of a token (not empty): up to 8, any bytes
-// beyond `size` ignored.
-constexpr tokenCategory literalCategory(word first8, std::size_t size) {
-  return literalOfMasked(first8 & lowLanes(size < 8 ? size : 8), size);
 }
 
 // The string-literal rule: two characters or more, the first and the last

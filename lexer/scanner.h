@@ -246,7 +246,7 @@ inline constexpr std::array<tokenCategory, 64> kFoundWordRule = [] {
                         << 3 |
                     word{size == 1} << 5;
   const tokenCategory byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
-  const tokenCategory literal = literalOfMasked(bytes, size);
+  const tokenCategory literal = literalCategory(bytes, size);
   // Chosen by arithmetic, not by a branch that the mix of tokens defeats.
   const int isLiteral = literal != UNKNOWN;
   return static_cast<tokenCategory>(byWords + (literal - byWords) * isLiteral);
