@@ -6,7 +6,6 @@
 // body of rules.h, the bodies the scanner uses: the thirteen exact-match
 // ones of the literal table, the others of the word and string rules.
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,14 +18,6 @@ namespace {
 
 using lexer_internal::isQuoted;
 
-// The exact-match rule, from the literal table.
-tokenCategory literalOf(const std::string& token) {
-  const std::size_t size = token.size();
-  if (size == 0 || size > lexer_internal::kLongestLiteral) return UNKNOWN;
-  return lexer_internal::literalCategory(
-      lexer_internal::loadBytes(token.data(), size), size);
-}
-
 // The word rule; the empty token passes as a number.
 tokenCategory wordOf(const std::string& token) {
   if (token.empty()) return NUMERICAL_LITERAL;
@@ -36,7 +27,7 @@ tokenCategory wordOf(const std::string& token) {
 // The exact-match predicates: whether the token is a literal of `category`.
 template <tokenCategory category>
 bool isLiteralOf(const std::string& token) {
-  return literalOf(token) == category;
+  return lexer_internal::literalCategory(token) == category;
 }
 constexpr auto& isKeyword = isLiteralOf<KEYWORD>;
 constexpr auto& isAssignmentOp = isLiteralOf<ASSIGNEMT_OP>;

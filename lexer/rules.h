@@ -30,28 +30,22 @@ using word = std::uint64_t;
 inline constexpr word kLanes = 0x0101010101010101U;  // bit 0 of every lane
 inline constexpr word kHighBits = 0x8080808080808080U;
 
-// The 8 bytes at p, the first in the lowest bits.
-inline word loadWord(const char* p) {
-  word w;
-  std::memcpy(&w, p, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) {
-    word swapped = 0;
-    for (int k = 0; k < 8; ++k)
-      swapped = (swapped << 8) | ((w >> (8 * k)) & 0xFF);
-    w = swapped;
-  }
-  return w;
-}
-
-// The first n bytes (n <= 8) at p, without reading beyond them.
+// The first n bytes (n <= 8) at p, the first in the lowest bits and the
+// rest zero, without reading beyond them.
 constexpr word loadBytes(const char* p, std::size_t n) {
-  if (n == 8 && !std::is_constant_evaluated()) return loadWord(p);
+  if (n == 8 && std::endian::native == std::endian::little &&
+      !std::is_constant_evaluated()) {
+    word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
   word w = 0;
   for (std::size_t k = n; k-- > 0;) {
     w = (w << 8) | static_cast<unsigned char>(p[k]);
   }
   return w;
 }
+inline word loadWord(const char* p) { return loadBytes(p, 8); }
 
 // The lanes below lane n, all bits set (1 <= n <= 8).
 constexpr word lowLanes(std::size_t n) { return ~word{0} >> (64 - 8 * n); }
@@ -263,14 +257,18 @@ inline constexpr literalSlots kLiteralSlots = [] {
   return slots;
 }();
 
-// The category of an exact-match literal, or UNKNOWN, from the token's
-// first bytes (up to 8) with the bytes beyond `size` zero, as loadBytes
-// gives them.
+// The category of an exact-match literal, or UNKNOWN: of a token, or of one
+// given by its size and first bytes (up to 8, the rest zero, as loadBytes
+// gives them).
 constexpr tokenCategory literalCategory(word bytes, std::size_t size) {
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   // No branch on the comparison: half the tokens are literals.
   const int hit = (bytes == slot.bytes) & (size == slot.size);
   return static_cast<tokenCategory>(UNKNOWN + (slot.category - UNKNOWN) * hit);
+}
+constexpr tokenCategory literalCategory(std::string_view token) {
+  const std::size_t size = token.size();
+  return literalCategory(loadBytes(token.data(), size < 8 ? size : 8), size);
 }
 
 // The string-literal rule: two characters or more, the first and the last
@@ -284,8 +282,7 @@ constexpr bool literalsFitTheTable() {
   for (const exactLiteral& literal : kExactLiterals) {
     const std::string_view text = literal.text;
     if (text.empty() || text.size() > kLongestLiteral ||
-        literalCategory(loadBytes(text.data(), text.size()), text.size()) !=
-            literal.category) {
+        literalCategory(text) != literal.category) {
       return false;
     }
     const tokenCategory byWords = wordCategory(text.data(), text.size());
@@ -305,10 +302,9 @@ static_assert(literalsFitTheTable(),
 // the string rule; any other by the word rule.
 constexpr tokenCategory categoryOf(std::string_view token) {
   if (token[0] == '"') return isQuoted(token) ? STRING_LITERAL : UNKNOWN;
-  const std::size_t size = token.size();
-  const tokenCategory literal =
-      literalCategory(loadBytes(token.data(), size < 8 ? size : 8), size);
-  return literal != UNKNOWN ? literal : wordCategory(token.data(), size);
+  const tokenCategory literal = literalCategory(token);
+  return literal != UNKNOWN ? literal
+                            : wordCategory(token.data(), token.size());
 }
 
 }  // namespace lexer_internal

@@ -43,7 +43,6 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "lexer/fill_tables.h"
