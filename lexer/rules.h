@@ -257,14 +257,16 @@ inline constexpr literalSlots kLiteralSlots = [] {
   return slots;
 }();
 
-// The category of an exact-match literal, or UNKNOWN: of a token, or of one
-// given by its size and first bytes (up to 8, the rest zero, as loadBytes
-// gives them).
-constexpr tokenCategory literalCategory(word bytes, std::size_t size) {
+// The category of an exact-match literal, or `otherwise`: of a token, or of
+// one given by its size and first bytes (up to 8, the rest zero, as
+// loadBytes gives them).
+constexpr tokenCategory literalCategory(word bytes, std::size_t size,
+                                        tokenCategory otherwise = UNKNOWN) {
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   // No branch on the comparison: half the tokens are literals.
   const int hit = (bytes == slot.bytes) & (size == slot.size);
-  return static_cast<tokenCategory>(UNKNOWN + (slot.category - UNKNOWN) * hit);
+  return static_cast<tokenCategory>(otherwise +
+                                    (slot.category - otherwise) * hit);
 }
 constexpr tokenCategory literalCategory(std::string_view token) {
   const std::size_t size = token.size();

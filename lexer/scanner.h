@@ -212,18 +212,18 @@ inline bool holdsControlBlanks(const char* p, std::size_t n) {
 // The word rule's own answers for the tokens the planes find, as a table.
 // Such a token that begins with a letter, digit or point holds nothing else
 // (the spacing rule ends it at any other byte), so what the rule asks fits
-// in 6 bits: the first byte is one of those (bit 1) and a letter (bit 0);
-// the token holds a letter (bit 2); no point, one or more (bits 3-4: 0, 1,
-// 2); it is one byte long (bit 5).
-inline constexpr std::array<tokenCategory, 64> kFoundWordRule = [] {
-  std::array<tokenCategory, 64> categories{};
-  for (unsigned k = 0; k < 64; ++k) {
+// in 8 bits: the first byte is one of those (bit 1) and a letter (bit 0);
+// the token holds a letter (bit 2); its number of points (bits 3-6); it is
+// one byte long (bit 7).
+inline constexpr std::array<tokenCategory, 256> kFoundWordRule = [] {
+  std::array<tokenCategory, 256> categories{};
+  for (unsigned k = 0; k < 256; ++k) {
     wordKinds kinds;
     kinds.others = (k & 2) == 0;
     kinds.letters = k & 4;
-    kinds.points = k & 24;
-    kinds.manyPoints = (k & 24) == 16;
-    categories[k] = wordRule(kinds, (k & 1) != 0, k & 32 ? 1 : 2);
+    kinds.points = (k >> 3) & 15;
+    kinds.manyPoints = kinds.points > 1;
+    categories[k] = wordRule(kinds, (k & 1) != 0, k & 128 ? 1 : 2);
   }
   return categories;
 }();
@@ -237,18 +237,13 @@ inline constexpr std::array<tokenCategory, 64> kFoundWordRule = [] {
   if (size > 8) return categoryOf({t, size});
   const word kept = lowLanes(size);
   const word bytes = loadWord(t) & kept;
-  const word points = ~((bytes | (bytes >> 2)) << 3) & kept & kHighBits;
+  const word points = (~(bytes | (bytes >> 2)) >> 4) & kept & kLanes;
   static_assert(kWordBit == 2, "the word bit is bit 1 of the index");
   const word rule = ((bytes >> 6) & 1) | (kByteBits[bytes & 0xFF] & kWordBit) |
                     word{(bytes & (0x40 * kLanes)) != 0} << 2 |
-                    (word{points != 0} + word{(points & (points - 1)) != 0})
-                        << 3 |
-                    word{size == 1} << 5;
-  const tokenCategory byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
-  const tokenCategory literal = literalCategory(bytes, size);
-  // Chosen by arithmetic, not by a branch that the mix of tokens defeats.
-  const int isLiteral = literal != UNKNOWN;
-  return static_cast<tokenCategory>(byWords + (literal - byWords) * isLiteral);
+                    ((points * kLanes) >> 56) << 3 | word{size == 1} << 7;
+  return literalCategory(bytes, size,
+                         kFoundWordRule[static_cast<std::size_t>(rule)]);
 }
 
 // Scans lines [0, count) of `lines` (each a std::string_view followed in
