@@ -5,7 +5,6 @@
 #define LEXER_FILL_TABLES_H
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,37 +20,22 @@ struct tokenText {
   std::string_view bytes;
   bool blanksToSpaces = false;
   bool closingQuote = false;
+  bool padded = false;  // kShortToken bytes may be read from the first
 };
 
-// Copies size bytes from `from` to `to`. Tokens are short: up to 16 bytes
-// are copied as two pieces of fixed size that may overlap, which compilers
-// turn into plain moves instead of a call.
-inline void copyBytes(char* to, const char* from, std::size_t size) {
-  const auto two = [to, from, size](auto piece) {
-    constexpr std::size_t n = sizeof piece;
-    std::memcpy(&piece, from, n);
-    std::memcpy(to, &piece, n);
-    std::memcpy(&piece, from + size - n, n);
-    std::memcpy(to + size - n, &piece, n);
-  };
-  if (size >= 8 && size <= 16) {
-    two(std::uint64_t{});
-  } else if (size >= 4 && size < 8) {
-    two(std::uint32_t{});
-  } else if (size >= 2 && size < 4) {
-    two(std::uint16_t{});
-  } else if (size == 1) {
-    *to = *from;
-  } else if (size > 16) {
-    std::memcpy(to, from, size);
-  }
-}
+// A new padded token up to this size is built from that many bytes and
+// then cut: a copy of fixed size. The copy in a string's constructor
+// branches on the size, which tokens follow in no pattern: about one
+// mispredicted branch per token. 15 is the small-string room of common
+// libraries.
+inline constexpr std::size_t kShortToken = 15;
 
 inline void putToken(std::string& token, const tokenText& text) {
-  if (token.size() == text.bytes.size() && !text.closingQuote) {
+  const std::size_t size = text.bytes.size();
+  if (token.size() == size && !text.closingQuote) {
     // The common case of a rescan: the old token has the new one's length,
-    // and its bytes are simply overwritten.
-    copyBytes(token.data(), text.bytes.data(), text.bytes.size());
+    // and its bytes are overwritten.
+    std::memcpy(token.data(), text.bytes.data(), size);
   } else if (text.closingQuote) {
     // Room for the quote first, so that a long literal is not given twice
     // the room it needs by the growth of push_back.
@@ -93,6 +77,11 @@ struct tokenVectFiller {
     if (text.closingQuote || text.blanksToSpaces) {
       std::string& token = vect->emplace_back();
       putToken(token, text);
+      return token;
+    }
+    if (text.padded && text.bytes.size() <= kShortToken) {
+      std::string& token = vect->emplace_back(text.bytes.data(), kShortToken);
+      token.erase(text.bytes.size());
       return token;
     }
     return vect->emplace_back(text.bytes);

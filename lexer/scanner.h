@@ -299,10 +299,10 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                           !closed},
                 STRING_LITERAL);
           } else if constexpr (Sink::kCategories) {
-            sink.take(tokenText{text},
+            sink.take(tokenText{text, false, false, true},
                       categoryOfFound(text.data(), text.size()));
           } else {
-            sink.take(tokenText{text}, UNKNOWN);
+            sink.take(tokenText{text, false, false, true}, UNKNOWN);
           }
         }
         sink.end();
