@@ -55,8 +55,10 @@ namespace lexer_internal {
 // path.
 inline constexpr std::size_t kBufferBytes = std::size_t{128} << 10;
 inline constexpr std::size_t kBlockBytes = 64;
-// Bytes read beyond the last block: the next byte, whole words of a token.
+// Bytes read beyond the last block: the next byte, whole words of a token,
+// the fixed-size copy of a short one.
 inline constexpr std::size_t kPadding = 16;
+static_assert(kPadding >= kShortToken, "a short token is copied whole");
 
 // The buffer and its planes, for up to `capacity` bytes of lines and NULs.
 struct scanBuffer {

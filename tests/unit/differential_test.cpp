@@ -499,6 +499,20 @@ TEST(DifferentialAgainstReference, OddLinesAcrossTheBufferRefill) {
   }
 }
 
+// A program that fills the scanner's buffer to its last byte, its last
+// token short or just too long to be copied at a fixed size, and a line
+// after it in the next buffer: the copy reads no further than the padding.
+TEST(DifferentialAgainstReference, ShortTokensAtTheEndOfAFullBuffer) {
+  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  const std::size_t lastSizes[] = {1, 2, 8, 14, 15, 16, 17};
+  for (const std::size_t last : lastSizes) {
+    std::vector<std::string> lines(kBuffer / 64 - 1, std::string(63, 'x'));
+    lines.push_back(std::string(62 - last, ';') + " " + std::string(last, 'y'));
+    lines.push_back("z");
+    ASSERT_TRUE(programAgreesWithReference(lines)) << "last token " << last;
+  }
+}
+
 // Lines of about the buffer's size: the longest that fits, and the ones
 // longer than it, which are scanned on their own.
 TEST(DifferentialAgainstReference, LinesOfTheBufferSize) {
