@@ -27,7 +27,7 @@ struct tokenText {
 // then cut: a copy of fixed size. The copy in a string's constructor
 // branches on the size, which tokens follow in no pattern: about one
 // mispredicted branch per token. 15 is the small-string room of common
-// libraries.
+// libraries; the copy is left to the constructor where the room is less.
 inline constexpr std::size_t kShortToken = 15;
 
 inline void putToken(std::string& token, const tokenText& text) {
@@ -79,7 +79,7 @@ struct tokenVectFiller {
       putToken(token, text);
       return token;
     }
-    if (text.padded && text.bytes.size() <= kShortToken) {
+    if (text.padded && text.bytes.size() <= kShortToken && shortTokensFit) {
       std::string& token = vect->emplace_back(text.bytes.data(), kShortToken);
       token.erase(text.bytes.size());
       return token;
@@ -99,6 +99,8 @@ struct tokenVectFiller {
   std::vector<std::string>* vect = nullptr;
   std::size_t reused = 0;
   std::size_t next = 0;
+  // Where a string's own room is smaller, the copy would allocate.
+  bool shortTokensFit = std::string().capacity() >= kShortToken;
 };
 
 }  // namespace lexer_internal
