@@ -5,7 +5,7 @@
 #define LEXER_FILL_TABLES_H
 
 #include <cstddef>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,20 +23,16 @@ struct tokenText {
   bool padded = false;  // kShortToken bytes may be read from the first
 };
 
-// A new padded token up to this size is built from that many bytes and
-// then cut: a copy of fixed size. The copy in a string's constructor
-// branches on the size, which tokens follow in no pattern: about one
-// mispredicted branch per token. 15 is the small-string room of common
-// libraries; the copy is left to the constructor where the room is less.
+// A padded token up to this size is built from that many bytes and then
+// cut, as a new string or in the place of an old one: a copy of fixed size.
+// The copies of a string's constructor and assign branch on the size, which
+// tokens follow in no pattern: about one mispredicted branch per token. 15
+// is the small-string room of common libraries; where the room is less,
+// the tokens are copied as any other.
 inline constexpr std::size_t kShortToken = 15;
 
 inline void putToken(std::string& token, const tokenText& text) {
-  const std::size_t size = text.bytes.size();
-  if (token.size() == size && !text.closingQuote) {
-    // The common case of a rescan: the old token has the new one's length,
-    // and its bytes are overwritten.
-    std::memcpy(token.data(), text.bytes.data(), size);
-  } else if (text.closingQuote) {
+  if (text.closingQuote) {
     // Room for the quote first, so that a long literal is not given twice
     // the room it needs by the growth of push_back.
     token.reserve(text.bytes.size() + 1);
@@ -69,9 +65,19 @@ struct tokenVectFiller {
   }
 
   const std::string& put(const tokenText& text) {
+    const std::size_t size = text.bytes.size();
+    const bool fixed = text.padded && !text.blanksToSpaces &&
+                       !text.closingQuote && size <= kShortToken &&
+                       shortTokensFit;
     if (next < reused) {
       std::string& token = (*vect)[next++];
-      putToken(token, text);
+      if (fixed) {
+        // Made anew in its place: it allocates nothing, so nothing throws.
+        std::destroy_at(&token);
+        std::construct_at(&token, text.bytes.data(), kShortToken)->erase(size);
+      } else {
+        putToken(token, text);
+      }
       return token;
     }
     if (text.closingQuote || text.blanksToSpaces) {
@@ -79,9 +85,9 @@ struct tokenVectFiller {
       putToken(token, text);
       return token;
     }
-    if (text.padded && text.bytes.size() <= kShortToken && shortTokensFit) {
+    if (fixed) {
       std::string& token = vect->emplace_back(text.bytes.data(), kShortToken);
-      token.erase(text.bytes.size());
+      token.erase(size);
       return token;
     }
     return vect->emplace_back(text.bytes);
