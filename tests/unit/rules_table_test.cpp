@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -177,6 +178,42 @@ TEST(RulesTable, EveryShortTokenAgrees) {
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     ASSERT_EQ(labelOf(categories[k]), labelOf(reference::categoryOf(tokens[k])))
         << "token " << unit::escaped(tokens[k]);
+  }
+}
+
+// Every word of up to 9 bytes made of "a", "1" and ".", each a line of its
+// own: every case of the word rule for the tokens the scanner finds (the
+// first byte, a letter or none, the number of points, the length), up to
+// and past the 8 bytes it classifies in one word, through scanProgram and
+// classifyTokens against the reference.
+TEST(RulesTable, EveryWordOfLetterDigitAndPointAgrees) {
+  std::vector<std::string> words;
+  std::vector<std::string> shorter = {""};
+  for (int length = 1; length <= 9; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& word : shorter) {
+      for (const char c : {'a', '1', '.'}) longer.push_back(word + c);
+    }
+    words.insert(words.end(), longer.begin(), longer.end());
+    shorter = std::move(longer);
+  }
+  unit::StreamCapture out(std::cout);
+  std::vector<std::vector<std::string>> tokens;
+  std::vector<std::vector<tokenCategory>> categories;
+  scanProgram(words, tokens, categories);
+  std::vector<tokenCategory> classified;
+  classifyTokens(words, classified);
+  ASSERT_EQ(tokens.size(), words.size());
+  ASSERT_EQ(classified.size(), words.size());
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const tokenCategory want = reference::categoryOf(words[k]);
+    ASSERT_TRUE(tokens[k] == std::vector<std::string>{words[k]} &&
+                categories[k] == std::vector<tokenCategory>{want})
+        << unit::escaped(words[k]) << " as a line:"
+        << unit::sideBySide({"scanProgram", tokens[k], categories[k]},
+                            {"reference", {words[k]}, {want}});
+    ASSERT_EQ(labelOf(classified[k]), labelOf(want))
+        << "classifyTokens of " << unit::escaped(words[k]);
   }
 }
 
