@@ -296,15 +296,16 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
           const std::string_view text(bytes + start, endAt.next() + 1 - start);
           if (text[0] == '"') {
             const bool closed = text.size() >= 2 && text.back() == '"';
-            sink.take(
-                tokenText{text, holdsControlBlanks(text.data(), text.size()),
-                          !closed},
-                STRING_LITERAL);
+            sink.take(tokenText{.bytes = text,
+                                .blanksToSpaces = holdsControlBlanks(
+                                    text.data(), text.size()),
+                                .closingQuote = !closed},
+                      STRING_LITERAL);
           } else if constexpr (Sink::kCategories) {
-            sink.take(tokenText{text, false, false, true},
+            sink.take(tokenText{.bytes = text, .padded = true},
                       categoryOfFound(text.data(), text.size()));
           } else {
-            sink.take(tokenText{text, false, false, true}, UNKNOWN);
+            sink.take(tokenText{.bytes = text, .padded = true}, UNKNOWN);
           }
         }
         sink.end();
