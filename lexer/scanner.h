@@ -214,18 +214,18 @@ inline bool holdsControlBlanks(const char* p, std::size_t n) {
 // The word rule's own answers for the tokens the planes find, as a table.
 // Such a token that begins with a letter, digit or point holds nothing else
 // (the spacing rule ends it at any other byte), so what the rule asks fits
-// in 8 bits: the first byte is one of those (bit 1) and a letter (bit 0);
-// the token holds a letter (bit 2); its number of points (bits 3-6); it is
-// one byte long (bit 7).
-inline constexpr std::array<tokenCategory, 256> kFoundWordRule = [] {
-  std::array<tokenCategory, 256> categories{};
-  for (unsigned k = 0; k < 256; ++k) {
+// in 11 bits: its numbers of points (bits 0-3) and of letters (bits 4-7);
+// its first byte is a letter (bit 8) or one of the three (bit 9); it is one
+// byte long (bit 10).
+inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
+  std::array<tokenCategory, 2048> categories{};
+  for (unsigned k = 0; k < 2048; ++k) {
     wordKinds kinds;
-    kinds.others = (k & 2) == 0;
-    kinds.letters = k & 4;
-    kinds.points = (k >> 3) & 15;
+    kinds.others = (k & 0x200) == 0;
+    kinds.letters = (k >> 4) & 15;
+    kinds.points = k & 15;
     kinds.manyPoints = kinds.points > 1;
-    categories[k] = wordRule(kinds, (k & 1) != 0, k & 128 ? 1 : 2);
+    categories[k] = wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2);
   }
   return categories;
 }();
@@ -233,17 +233,18 @@ inline constexpr std::array<tokenCategory, 256> kFoundWordRule = [] {
 // categoryOf for a token the planes found, not a string literal, in the
 // padded buffer; up to 8 bytes, without a branch on the token's kind. Of
 // letters, digits and the point, letters have bit 0x40 and the point has
-// neither 0x40 nor 0x10.
+// neither 0x40 nor 0x10. One multiply adds up the points and the letters.
 [[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
                                                             std::size_t size) {
   if (size > 8) return categoryOf({t, size});
   const word kept = lowLanes(size);
   const word bytes = loadWord(t) & kept;
   const word points = (~(bytes | (bytes >> 2)) >> 4) & kept & kLanes;
-  static_assert(kWordBit == 2, "the word bit is bit 1 of the index");
-  const word rule = ((bytes >> 6) & 1) | (kByteBits[bytes & 0xFF] & kWordBit) |
-                    word{(bytes & (0x40 * kLanes)) != 0} << 2 |
-                    ((points * kLanes) >> 56) << 3 | word{size == 1} << 7;
+  const word letters = (bytes >> 2) & (0x10 * kLanes);
+  static_assert(kWordBit == 2, "the word bit is bit 9 of the index");
+  const word rule =
+      (((points | letters) * kLanes) >> 56) | ((bytes << 2) & 0x100) |
+      (word{kByteBits[bytes & 0xFF]} & kWordBit) << 8 | word{size == 1} << 10;
   return literalCategory(bytes, size,
                          kFoundWordRule[static_cast<std::size_t>(rule)]);
 }
