@@ -183,8 +183,8 @@ TEST(RulesTable, EveryShortTokenAgrees) {
 
 // Every word of up to 9 bytes made of "a", "1" and ".", each a line of its
 // own: every case of the word rule for the tokens the scanner finds (the
-// first byte, a letter or none, the number of points, the length), up to
-// and past the 8 bytes it classifies in one word, through scanProgram and
+// first byte, the numbers of letters and of points, the length), up to and
+// past the 8 bytes it classifies in one word, through scanProgram and
 // classifyTokens against the reference.
 TEST(RulesTable, EveryWordOfLetterDigitAndPointAgrees) {
   std::vector<std::string> words;
