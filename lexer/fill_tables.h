@@ -49,9 +49,10 @@ inline void putToken(std::string& token, const tokenText& text) {
 }
 
 // Makes a token vector hold exactly `count` tokens, given one by one to
-// put(): the strings already there are assigned to and keep their room, the
-// rest appended to a vector given exactly the room it lacks. The result is
-// what it would be had the vector been empty.
+// put(): the strings already there are reused (a short token made anew in
+// its place, any other assigned, keeping the room), the rest appended to a
+// vector given exactly the room it lacks. The result is what it would be
+// had the vector been empty.
 struct tokenVectFiller {
   void start(std::vector<std::string>& tokenVect, std::size_t count) {
     if (count <= tokenVect.size()) {
