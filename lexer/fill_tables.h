@@ -14,11 +14,10 @@
 namespace lexer_internal {
 
 // The text of one token: bytes of the line (or of the spaced line), and what
-// must be done to them. A string literal keeps its white space as spaces,
-// and one that the line leaves open gets its closing quote.
+// must be done to them: a string literal that the line leaves open gets its
+// closing quote.
 struct tokenText {
   std::string_view bytes;
-  bool blanksToSpaces = false;
   bool closingQuote = false;
   bool padded = false;  // kShortToken bytes may be read from the first
 };
@@ -41,11 +40,6 @@ inline void putToken(std::string& token, const tokenText& text) {
   } else {
     token.assign(text.bytes);
   }
-  if (text.blanksToSpaces) {
-    for (char& c : token) {
-      if (c >= '\t' && c <= '\r') c = ' ';
-    }
-  }
 }
 
 // Makes a token vector hold exactly `count` tokens, given one by one to
@@ -67,9 +61,8 @@ struct tokenVectFiller {
 
   const std::string& put(const tokenText& text) {
     const std::size_t size = text.bytes.size();
-    const bool fixed = text.padded && !text.blanksToSpaces &&
-                       !text.closingQuote && size <= kShortToken &&
-                       shortTokensFit;
+    const bool fixed = text.padded && !text.closingQuote &&
+                       size <= kShortToken && shortTokensFit;
     if (next < reused) {
       std::string& token = (*vect)[next++];
       if (fixed) {
@@ -81,7 +74,7 @@ struct tokenVectFiller {
       }
       return token;
     }
-    if (text.closingQuote || text.blanksToSpaces) {
+    if (text.closingQuote) {
       std::string& token = vect->emplace_back();
       putToken(token, text);
       return token;

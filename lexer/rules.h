@@ -3,7 +3,7 @@
 // to the library; not installed.
 //
 // Where tokens end: by each byte's class (kByteBits) and the next byte's
-// (continuesLanes, eight bytes at once). Which category a token has: the
+// (continuesInto). Which category a token has: the
 // table of exact-match literals, the word rule for identifiers and numbers,
 // and the string rule. classify.cpp and the scanner call the same bodies.
 #ifndef LEXER_RULES_H
@@ -74,7 +74,7 @@ constexpr bool isAsciiLetter(unsigned char c) {
 constexpr bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // What a byte is to the spacing rules, as bits. A token ends after a byte
-// unless continuesLanes says it goes on into the next one.
+// unless continuesInto says it goes on into the next one.
 inline constexpr unsigned char kBlankBit = 0x01;  // white space; NUL too
 inline constexpr unsigned char kWordBit = 0x02;   // letter, digit, "."
 inline constexpr unsigned char kQuoteBit = 0x04;  // opens a literal
@@ -82,15 +82,13 @@ inline constexpr unsigned char kJoinsBit = 0x08;  // any byte not named here
 inline constexpr unsigned char kSameBit = 0x10;   // = / & |
 inline constexpr unsigned char kEqualsFollowsBit = 0x20;  // < >
 inline constexpr unsigned char kEqualsBit = 0x40;         // =
-inline constexpr unsigned char kNulBit = 0x80;  // NUL: the end of a line
 // , : ; + - * % ! ( ) { } have no bit: they always end their token.
 
 constexpr unsigned char byteBits(unsigned char c) {
   const auto in = [c](std::string_view set) {
     return c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos;
   };
-  if (c == '\0') return kBlankBit | kNulBit;
-  if (isAsciiWhiteSpace(c)) return kBlankBit;
+  if (c == '\0' || isAsciiWhiteSpace(c)) return kBlankBit;
   if (isAsciiLetter(c) || isAsciiDigit(c) || c == '.') return kWordBit;
   if (in(",:;+-*%!(){}")) return 0;
   if (c == '=') return kSameBit | kEqualsBit;
@@ -108,20 +106,16 @@ inline constexpr std::array<unsigned char, 256> kByteBits = [] {
   return bits;
 }();
 
-// The spacing rule, on eight lanes at once: whether the token of a byte
-// goes on into the next byte, from the bits of the two and from `same`,
-// which has 0x01 in each lane whose byte equals the next one. Gives 0x01
-// in each lane whose token goes on (garbage above bit 0). A blank or NUL
-// next ends every token.
-constexpr word continuesLanes(word bits, word nextBits, word same) {
-  return ((bits & nextBits) >> 1)     // a word character before another
-         | ((bits >> 3) & ~nextBits)  // a joining byte before a non-blank
-         | ((bits >> 4) & same)       // = / & | doubled
-         | ((bits >> 5) & (nextBits >> 6));  // < > before "="
+// The spacing rule: whether the token of a byte goes on into the next
+// byte, from the bits of the two and whether they are the same byte. A
+// blank or NUL next ends every token.
+constexpr bool continuesInto(unsigned char bits, unsigned char nextBits,
+                             bool same) {
+  return (bits & nextBits & kWordBit) != 0 ||  // word bytes
+         ((bits & kJoinsBit) != 0 && (nextBits & kBlankBit) == 0) ||
+         ((bits & kSameBit) != 0 && same) ||  // = / & | doubled
+         ((bits & kEqualsFollowsBit) != 0 && (nextBits & kEqualsBit) != 0);
 }
-static_assert(kWordBit == 2 && kBlankBit == 1 && kJoinsBit == 8 &&
-                  kSameBit == 16 && kEqualsFollowsBit == 32 && kEqualsBit == 64,
-              "continuesLanes shifts each bit down to bit 0");
 
 // ---------------------------------------------------------------------------
 // Which category a token has.

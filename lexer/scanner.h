@@ -5,7 +5,8 @@
 //
 // Many lines are copied into one buffer, each followed by a NUL, which ends
 // every token and literal. For each 64-byte block, 64-bit planes hold one
-// bit per byte:
+// bit per byte. The spacing rule looks at a byte and the next one only, so
+// what the planes take from each byte is one lookup of the pair in a table:
 //
 //   nonblank  not white space, not the NUL after a line
 //   quotes    a double quote
@@ -13,14 +14,15 @@
 //             to its closing one; a NUL inside (the end of an unterminated
 //             literal's line) clears it from there on
 //   ends      the last byte of a token: outside literals, a non-blank byte
-//             whose token does not go on into the next byte (continuesLanes);
+//             whose token does not go on into the next byte (continuesInto);
 //             a closing quote; a literal's last byte before a NUL
 //   starts    the first byte of a token or literal: one after a blank or
 //             after the end of a token
 //   odd       outside literals, a NUL, or a byte that joins the quote after
 //             it into its token (then the spaced line's splitting does not
-//             follow the literals): its line goes to the slow path of
-//             slow_path.h, as do lines too long for the buffer
+//             follow the literals); inside, white space other than the
+//             space, which becomes a space: its line goes to the slow path
+//             of slow_path.h, as do lines too long for the buffer
 //
 // One worked line, «x="a b"<=y», followed by its NUL:
 //
@@ -89,10 +91,40 @@ constexpr unsigned countBits(word x) {
   return static_cast<unsigned>((x * kLanes) >> 56);
 }
 
-// The byte bits of the 8 bytes at p, in lanes.
-inline word bitsWord(const char* p) {
-  const auto at = [p](int k) {
-    return word{kByteBits[static_cast<unsigned char>(p[k])]} << (8 * k);
+// What the planes take from a byte and the byte after it: the positions of
+// the bits of a pair's entry. A blank's ends bit tells white space other
+// than the space.
+inline constexpr unsigned kNonblankPair = 0, kQuotePair = 1, kEndsPair = 2,
+                          kOddPair = 3;
+
+// The entries of every pair of bytes, the first in the low half of the
+// index: 64 KB, filled on first use, as some compilers would not evaluate
+// so many while compiling.
+struct pairTable {
+  pairTable() {
+    for (unsigned pair = 0; pair < entries.size(); ++pair) {
+      const unsigned c = pair & 0xFF, n = pair >> 8;
+      const unsigned char bits = kByteBits[c], next = kByteBits[n];
+      const bool nonblank = (bits & kBlankBit) == 0;
+      const bool ends =
+          nonblank ? !continuesInto(bits, next, c == n) : c != ' ' && c != '\0';
+      const bool odd =
+          c == '\0' || ((bits & kJoinsBit) != 0 && (next & kQuoteBit) != 0);
+      entries[pair] = static_cast<unsigned char>(
+          unsigned{nonblank} << kNonblankPair |
+          unsigned{(bits & kQuoteBit) != 0} << kQuotePair |
+          unsigned{ends} << kEndsPair | unsigned{odd} << kOddPair);
+    }
+  }
+  std::array<unsigned char, std::size_t{1} << 16> entries;
+};
+
+// The pair bits of the 8 bytes at p, in lanes.
+inline word pairsWord(const unsigned char* table, const char* p) {
+  const auto at = [table, p](int k) {
+    const unsigned pair = static_cast<unsigned char>(p[k]) |
+                          unsigned{static_cast<unsigned char>(p[k + 1])} << 8;
+    return word{table[pair]} << (8 * k);
   };
   return at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
 }
@@ -111,50 +143,43 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
   word* const starts = buffer.planes.get();
   word* const ends = starts + buffer.blocks;
   word* const odd = ends + buffer.blocks;
+  static const pairTable table;
   word inLiteral = 0;  // all ones when a literal runs on into the block
   word boundary = 1;   // 1 when the byte before the block ends no token
-  word bits = bitsWord(buffer.bytes.get());
   for (std::size_t b = 0; b < blocks; ++b) {
     const char* const p = buffer.bytes.get() + b * kBlockBytes;
     word ending = 0, nonblank = 0, quotes = 0, strange = 0;
     for (unsigned k = 0; k < 8; ++k) {
-      const word following = bitsWord(p + 8 * k + 8);
-      const word nextBits = (bits >> 8) | (following << 56);
-      const word same =
-          zeroLanes(loadWord(p + 8 * k) ^ loadWord(p + 8 * k + 1));
-      const word goesOn = continuesLanes(bits, nextBits, same);
+      const word pairs = pairsWord(table.entries.data(), p + 8 * k);
       const unsigned at = 8 * k;
-      ending |= word{gatherLanes(~bits & ~goesOn)} << at;
-      nonblank |= word{gatherLanes(~bits)} << at;
-      quotes |= word{gatherLanes(bits >> 2)} << at;
-      strange |=
-          word{gatherLanes((bits >> 7) | ((bits >> 3) & (nextBits >> 2)))}
-          << at;
-      bits = following;
+      nonblank |= word{gatherLanes(pairs >> kNonblankPair)} << at;
+      quotes |= word{gatherLanes(pairs >> kQuotePair)} << at;
+      ending |= word{gatherLanes(pairs >> kEndsPair)} << at;
+      strange |= word{gatherLanes(pairs >> kOddPair)} << at;
     }
     word inLit = prefixXor(quotes) ^ inLiteral;
     // A NUL inside a literal ends its line: the literal's last byte ends
     // its token, and the bytes after the NUL are outside any literal.
+    const word nuls = strange & ~nonblank;
     word closed = 0;
-    for (word x = strange & inLit; x != 0;) {
+    for (word x = nuls & inLit; x != 0;) {
       const int at = std::countr_zero(x);
-      if (p[at] == '\0') {  // else a joining byte before a closing quote
-        inLit ^= ~word{0} << at;
-        if (at > 0) {
-          closed |= word{1} << (at - 1);
-        } else {
-          ends[b - 1] |= word{1} << 63;  // no literal runs into block 0
-        }
+      inLit ^= ~word{0} << at;
+      if (at > 0) {
+        closed |= word{1} << (at - 1);
+      } else {
+        ends[b - 1] |= word{1} << 63;  // no literal runs into block 0
       }
-      x = strange & inLit & ~((word{2} << at) - 1);
+      x = nuls & inLit & ~((word{2} << at) - 1);
     }
     const word literal = inLit | quotes;
     const word inToken = nonblank | literal;
-    const word end = (ending & ~literal) | (quotes & ~inLit) | closed;
+    const word end =
+        (ending & nonblank & ~literal) | (quotes & ~inLit) | closed;
     const word after = end | ~inToken;
     starts[b] = inToken & ((after << 1) | boundary);
     ends[b] = end;
-    odd[b] = strange & ~literal;
+    odd[b] = (strange & ~literal) | (ending & ~nonblank & inLit);
     boundary = after >> 63;
     inLiteral = word{0} - (inLit >> 63);
   }
@@ -196,20 +221,6 @@ struct bitCursor {
     bits = planes[index] & (~word{0} << (position % 64));
   }
 };
-
-// Whether the n bytes at p hold white space other than the space, which a
-// literal turns into spaces.
-inline bool holdsControlBlanks(const char* p, std::size_t n) {
-  word found = 0;
-  for (std::size_t at = 0; at < n; at += 8) {
-    const word w = loadWord(p + at);
-    const word low7 = w & ~kHighBits;
-    const word tabToCr =
-        lanesAtLeast(low7, '\t') & ~lanesAtLeast(low7, '\r' + 1) & ~w;
-    found |= tabToCr & lowLanes(n - at < 8 ? n - at : 8);
-  }
-  return found != 0;
-}
 
 // The word rule's own answers for the tokens the planes find, as a table.
 // Such a token that begins with a letter, digit or point holds nothing else
@@ -297,10 +308,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
           const std::string_view text(bytes + start, endAt.next() + 1 - start);
           if (text[0] == '"') {
             const bool closed = text.size() >= 2 && text.back() == '"';
-            sink.take(tokenText{.bytes = text,
-                                .blanksToSpaces = holdsControlBlanks(
-                                    text.data(), text.size()),
-                                .closingQuote = !closed},
+            sink.take(tokenText{.bytes = text, .closingQuote = !closed},
                       STRING_LITERAL);
           } else if constexpr (Sink::kCategories) {
             sink.take(tokenText{.bytes = text, .padded = true},

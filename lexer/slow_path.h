@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // slow_path.h - the scanner's path for the lines its planes leave alone (a
 // NUL inside, a quote joined into a token, a line too long for the buffer):
-// the same rule of continuesLanes and the same categories, a byte at a time.
+// the same rule of continuesInto and the same categories, a byte at a time.
 // Internal to the library; not installed.
 #ifndef LEXER_SLOW_PATH_H
 #define LEXER_SLOW_PATH_H
@@ -66,7 +66,7 @@ void spacedTokens(const char* line, bool build, Start&& start, Emit&& emit) {
     } else {
       put(*p);
       if (!inLiteral && !blankNext &&
-          (continuesLanes(bits, nextBits, *p == p[1] ? 1 : 0) & 1) == 0) {
+          !continuesInto(bits, nextBits, *p == p[1])) {
         put(' ');
       }
     }
