@@ -45,7 +45,6 @@ constexpr word loadBytes(const char* p, std::size_t n) {
   }
   return w;
 }
-inline word loadWord(const char* p) { return loadBytes(p, 8); }
 
 // The lanes below lane n, all bits set (1 <= n <= 8).
 constexpr word lowLanes(std::size_t n) { return ~word{0} >> (64 - 8 * n); }

@@ -20,9 +20,8 @@
 //             after the end of a token
 //   odd       outside literals, a NUL, or a byte that joins the quote after
 //             it into its token (then the spaced line's splitting does not
-//             follow the literals); inside, white space other than the
-//             space, which becomes a space: its line goes to the slow path
-//             of slow_path.h, as do lines too long for the buffer
+//             follow the literals); inside, white space but the space: its
+//             line goes to slow_path.h, as do lines too long for the buffer
 //
 // One worked line, «x="a b"<=y», followed by its NUL:
 //
@@ -40,6 +39,7 @@
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -91,30 +91,40 @@ constexpr unsigned countBits(word x) {
   return static_cast<unsigned>((x * kLanes) >> 56);
 }
 
-// What the planes take from a byte and the byte after it: the positions of
-// the bits of a pair's entry. A blank's ends bit tells white space other
-// than the space.
-inline constexpr unsigned kNonblankPair = 0, kQuotePair = 1, kEndsPair = 2,
-                          kOddPair = 3;
+// What the planes take from a byte and the byte after it, as the bits of a
+// pair's entry. A blank's ends bit tells white space other than the space.
+enum pairBit : unsigned { kNonblankPair, kQuotePair, kEndsPair, kOddPair };
 
-// The entries of every pair of bytes, the first in the low half of the
-// index: 64 KB, filled on first use, as some compilers would not evaluate
-// so many while compiling.
+// The entries of every pair, the first byte in the low half of the index:
+// 64 KB, too many for some compilers to work out while compiling, so filled
+// on first use. Next bytes of one class have the same entries but with the
+// same byte first: each copies those of the first of its class.
 struct pairTable {
   pairTable() {
-    for (unsigned pair = 0; pair < entries.size(); ++pair) {
-      const unsigned c = pair & 0xFF, n = pair >> 8;
-      const unsigned char bits = kByteBits[c], next = kByteBits[n];
-      const bool nonblank = (bits & kBlankBit) == 0;
-      const bool ends =
-          nonblank ? !continuesInto(bits, next, c == n) : c != ' ' && c != '\0';
-      const bool odd =
-          c == '\0' || ((bits & kJoinsBit) != 0 && (next & kQuoteBit) != 0);
-      entries[pair] = static_cast<unsigned char>(
-          unsigned{nonblank} << kNonblankPair |
-          unsigned{(bits & kQuoteBit) != 0} << kQuotePair |
-          unsigned{ends} << kEndsPair | unsigned{odd} << kOddPair);
+    for (unsigned n = 0; n < 256; ++n) {
+      const auto first = static_cast<unsigned>(
+          std::find(kByteBits.begin(), kByteBits.end(), kByteBits[n]) -
+          kByteBits.begin());
+      if (first == n) {
+        for (unsigned c = 0; c < 256; ++c) entries[n << 8 | c] = entryOf(c, n);
+      } else {
+        std::memcpy(&entries[n << 8], &entries[first << 8], 256);
+        entries[n << 8 | first] = entryOf(first, n);
+        entries[n << 8 | n] = entryOf(n, n);
+      }
     }
+  }
+  static unsigned char entryOf(unsigned c, unsigned n) {
+    const unsigned char bits = kByteBits[c], next = kByteBits[n];
+    const bool nonblank = (bits & kBlankBit) == 0;
+    const bool ends =
+        nonblank ? !continuesInto(bits, next, c == n) : c != ' ' && c != '\0';
+    const bool odd =
+        c == '\0' || ((bits & kJoinsBit) != 0 && (next & kQuoteBit) != 0);
+    return static_cast<unsigned char>(
+        unsigned{nonblank} << kNonblankPair |
+        unsigned{(bits & kQuoteBit) != 0} << kQuotePair |
+        unsigned{ends} << kEndsPair | unsigned{odd} << kOddPair);
   }
   std::array<unsigned char, std::size_t{1} << 16> entries;
 };
@@ -165,11 +175,9 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
     for (word x = nuls & inLit; x != 0;) {
       const int at = std::countr_zero(x);
       inLit ^= ~word{0} << at;
-      if (at > 0) {
-        closed |= word{1} << (at - 1);
-      } else {
+      closed |= (word{1} << at) >> 1;
+      if (at == 0)
         ends[b - 1] |= word{1} << 63;  // no literal runs into block 0
-      }
       x = nuls & inLit & ~((word{2} << at) - 1);
     }
     const word literal = inLit | quotes;
@@ -231,11 +239,10 @@ struct bitCursor {
 inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
   std::array<tokenCategory, 2048> categories{};
   for (unsigned k = 0; k < 2048; ++k) {
-    wordKinds kinds;
-    kinds.others = (k & 0x200) == 0;
-    kinds.letters = (k >> 4) & 15;
-    kinds.points = k & 15;
-    kinds.manyPoints = kinds.points > 1;
+    const wordKinds kinds{.letters = (k >> 4) & 15,
+                          .others = (k & 0x200) == 0,
+                          .points = k & 15,
+                          .manyPoints = (k & 15) > 1};
     categories[k] = wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2);
   }
   return categories;
@@ -249,7 +256,7 @@ inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
                                                             std::size_t size) {
   if (size > 8) return categoryOf({t, size});
   const word kept = lowLanes(size);
-  const word bytes = loadWord(t) & kept;
+  const word bytes = loadBytes(t, 8) & kept;
   const word points = (~(bytes | (bytes >> 2)) >> 4) & kept & kLanes;
   const word letters = (bytes >> 2) & (0x10 * kLanes);
   static_assert(kWordBit == 2, "the word bit is bit 9 of the index");
