@@ -3,9 +3,9 @@
 // to the library; not installed.
 //
 // Where tokens end: by each byte's class (kByteBits) and the next byte's
-// (continuesInto). Which category a token has: the
-// table of exact-match literals, the word rule for identifiers and numbers,
-// and the string rule. classify.cpp and the scanner call the same bodies.
+// (continuesInto). Which category a token has: the table of exact-match
+// literals, the word rule for identifiers and numbers, and the string rule.
+// classify.cpp and the scanner call the same bodies.
 #ifndef LEXER_RULES_H
 #define LEXER_RULES_H
 
@@ -105,14 +105,15 @@ inline constexpr std::array<unsigned char, 256> kByteBits = [] {
   return bits;
 }();
 
-// The spacing rule: whether the token of a byte goes on into the next
-// byte, from the bits of the two and whether they are the same byte. A
-// blank or NUL next ends every token.
+// The spacing rule: whether the token of a byte goes on into the next one,
+// given the bits of both and whether they are the same byte. A word byte
+// goes on into a word byte, a joining byte into any but a blank or NUL,
+// = / & | into the same byte, < > into "=".
 constexpr bool continuesInto(unsigned char bits, unsigned char nextBits,
                              bool same) {
-  return (bits & nextBits & kWordBit) != 0 ||  // word bytes
+  return (bits & nextBits & kWordBit) != 0 ||
          ((bits & kJoinsBit) != 0 && (nextBits & kBlankBit) == 0) ||
-         ((bits & kSameBit) != 0 && same) ||  // = / & | doubled
+         ((bits & kSameBit) != 0 && same) ||
          ((bits & kEqualsFollowsBit) != 0 && (nextBits & kEqualsBit) != 0);
 }
 

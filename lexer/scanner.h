@@ -176,8 +176,7 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
       const int at = std::countr_zero(x);
       inLit ^= ~word{0} << at;
       closed |= (word{1} << at) >> 1;
-      if (at == 0)
-        ends[b - 1] |= word{1} << 63;  // no literal runs into block 0
+      if (at == 0) ends[b - 1] |= word{1} << 63;  // never in block 0
       x = nuls & inLit & ~((word{2} << at) - 1);
     }
     const word literal = inLit | quotes;
