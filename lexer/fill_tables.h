@@ -40,6 +40,9 @@ inline void putToken(std::string& token, const tokenText& text) {
   } else {
     token.assign(text.bytes);
   }
+  if (token[0] == '"') {  // a string literal keeps its white space as spaces
+    for (char& c : token) c = c >= '\t' && c <= '\r' ? ' ' : c;
+  }
 }
 
 // Makes a token vector hold exactly `count` tokens, given one by one to
@@ -49,11 +52,8 @@ inline void putToken(std::string& token, const tokenText& text) {
 // had the vector been empty.
 struct tokenVectFiller {
   void start(std::vector<std::string>& tokenVect, std::size_t count) {
-    if (count <= tokenVect.size()) {
-      tokenVect.resize(count);
-    } else {
-      tokenVect.reserve(count);
-    }
+    count <= tokenVect.size() ? tokenVect.resize(count)
+                              : tokenVect.reserve(count);
     vect = &tokenVect;
     reused = tokenVect.size();
     next = 0;
@@ -61,8 +61,9 @@ struct tokenVectFiller {
 
   const std::string& put(const tokenText& text) {
     const std::size_t size = text.bytes.size();
-    const bool fixed = text.padded && !text.closingQuote &&
-                       size <= kShortToken && shortTokensFit;
+    const bool literal = text.bytes[0] == '"';
+    const bool fixed =
+        text.padded && !literal && size <= kShortToken && shortTokensFit;
     if (next < reused) {
       std::string& token = (*vect)[next++];
       if (fixed) {
@@ -74,7 +75,7 @@ struct tokenVectFiller {
       }
       return token;
     }
-    if (text.closingQuote) {
+    if (literal) {
       std::string& token = vect->emplace_back();
       putToken(token, text);
       return token;

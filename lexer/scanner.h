@@ -20,8 +20,8 @@
 //             after the end of a token
 //   odd       outside literals, a NUL, or a byte that joins the quote after
 //             it into its token (then the spaced line's splitting does not
-//             follow the literals); inside, white space but the space: its
-//             line goes to slow_path.h, as do lines too long for the buffer
+//             follow the literals): its line goes to the slow path of
+//             slow_path.h, as do lines too long for the buffer
 //
 // One worked line, «x="a b"<=y», followed by its NUL:
 //
@@ -92,7 +92,7 @@ constexpr unsigned countBits(word x) {
 }
 
 // What the planes take from a byte and the byte after it, as the bits of a
-// pair's entry. A blank's ends bit tells white space other than the space.
+// pair's entry.
 enum pairBit : unsigned { kNonblankPair, kQuotePair, kEndsPair, kOddPair };
 
 // The entries of every pair, the first byte in the low half of the index:
@@ -117,8 +117,7 @@ struct pairTable {
   static unsigned char entryOf(unsigned c, unsigned n) {
     const unsigned char bits = kByteBits[c], next = kByteBits[n];
     const bool nonblank = (bits & kBlankBit) == 0;
-    const bool ends =
-        nonblank ? !continuesInto(bits, next, c == n) : c != ' ' && c != '\0';
+    const bool ends = nonblank && !continuesInto(bits, next, c == n);
     const bool odd =
         c == '\0' || ((bits & kJoinsBit) != 0 && (next & kQuoteBit) != 0);
     return static_cast<unsigned char>(
@@ -181,12 +180,11 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
     }
     const word literal = inLit | quotes;
     const word inToken = nonblank | literal;
-    const word end =
-        (ending & nonblank & ~literal) | (quotes & ~inLit) | closed;
+    const word end = (ending & ~literal) | (quotes & ~inLit) | closed;
     const word after = end | ~inToken;
     starts[b] = inToken & ((after << 1) | boundary);
     ends[b] = end;
-    odd[b] = (strange & ~literal) | (ending & ~nonblank & inLit);
+    odd[b] = strange & ~literal;
     boundary = after >> 63;
     inLiteral = word{0} - (inLit >> 63);
   }
