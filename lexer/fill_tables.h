@@ -19,7 +19,7 @@ namespace lexer_internal {
 struct tokenText {
   std::string_view bytes;
   bool closingQuote = false;
-  bool padded = false;  // kShortToken bytes may be read from the first
+  bool padded = false;  // kShortToken bytes may be read; not a literal
 };
 
 // A padded token up to this size is built from that many bytes and then
@@ -61,9 +61,7 @@ struct tokenVectFiller {
 
   const std::string& put(const tokenText& text) {
     const std::size_t size = text.bytes.size();
-    const bool literal = text.bytes[0] == '"';
-    const bool fixed =
-        text.padded && !literal && size <= kShortToken && shortTokensFit;
+    const bool fixed = text.padded && size <= kShortToken && shortTokensFit;
     if (next < reused) {
       std::string& token = (*vect)[next++];
       if (fixed) {
@@ -75,14 +73,14 @@ struct tokenVectFiller {
       }
       return token;
     }
-    if (literal) {
-      std::string& token = vect->emplace_back();
-      putToken(token, text);
-      return token;
-    }
     if (fixed) {
       std::string& token = vect->emplace_back(text.bytes.data(), kShortToken);
       token.erase(size);
+      return token;
+    }
+    if (text.bytes[0] == '"') {  // a literal, to be changed as it is put
+      std::string& token = vect->emplace_back();
+      putToken(token, text);
       return token;
     }
     return vect->emplace_back(text.bytes);
