@@ -21,7 +21,7 @@ set(LEXER_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/lexer")
 # A sanitized library needs the sanitizer runtimes at link time; installed
 # consumers get the flag from the package, the build tree has it already.
 if(LEXER_SANITIZE)
-  target_link_options(lexer INTERFACE
+  target_link_options(lexer_library INTERFACE
     "$<INSTALL_INTERFACE:-fsanitize=address,undefined>")
 endif()
 
@@ -43,7 +43,7 @@ endif()
 
 # A shared library is LIBRARY on ELF and Mach-O systems; on Windows the DLL
 # is RUNTIME (beside the programs) and its import library ARCHIVE.
-install(TARGETS lexer
+install(TARGETS lexer_library
   EXPORT lexerTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
