@@ -206,17 +206,25 @@ void analyseProgram(
   printLexicalInfo(vectOfTokenVects, vectOfCategoryVects);
 }
 
-runStatus runDialogue(std::istream& input) {
-  const std::ios::iostate callersMask = input.exceptions();
-  // A stream that is bad already has nothing to give and is not read.
-  bool inputFailed = input.bad();
+runStatus runDialogue(std::istream& input, void (*setUpStreams)()) {
+  bool streamsReady = setUpStreams == nullptr;
+  bool inputFailed = false;
   bool outOfMemory = false;
+  std::ios::iostate callersMask = std::ios::goodbit;
   try {
+    if (setUpStreams != nullptr) {
+      setUpStreams();
+      streamsReady = true;
+    }
+    callersMask = input.exceptions();
+    // A stream that is bad already has nothing to give and is not read.
+    inputFailed = input.bad();
     if (!inputFailed) input.exceptions(std::ios::badbit);
     talk(input, inputFailed);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
+  if (!streamsReady) return runStatus::outOfMemory;
   restoreExceptions(input, callersMask);
   std::cout.flush();
   if (outOfMemory) return runStatus::outOfMemory;

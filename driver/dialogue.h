@@ -40,7 +40,13 @@ inline runStatus worseOf(runStatus a, runStatus b) { return a < b ? b : a; }
 // `input` throws on badbit while the dialogue runs, so that getline passes
 // on what its buffer or the line's string threw instead of hiding it in the
 // state; its exception mask is restored on return.
-runStatus runDialogue(std::istream& input);
+//
+// `setUpStreams`, when given, runs first, inside the same handler: a set-up
+// of the standard streams that runs out of memory ends the dialogue with
+// outOfMemory before anything is written, and the streams are touched no
+// more (not flushed, their masks left as they are), since a set-up cut
+// short may leave them without a buffer to write to.
+runStatus runDialogue(std::istream& input, void (*setUpStreams)() = nullptr);
 
 // Reads a program from `input` as the dialogue does: one line at a time, a
 // line feed ending each (a carriage return just before it belongs to the

@@ -21,6 +21,20 @@
 
 #include "driver/dialogue.h"
 
+namespace {
+
+bool streamsReady = false;
+
+// Standard input gets a buffered stream of its own, which reads lines far
+// faster than the one shared with C's stdio. Making the streams allocates
+// their buffers, and so runs inside the dialogue's handler for memory.
+void setUpStreams() {
+  std::ios::sync_with_stdio(false);
+  streamsReady = true;
+}
+
+}  // namespace
+
 int main() {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
@@ -35,11 +49,7 @@ int main() {
 #ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  // Standard input gets a buffered stream of its own, which reads lines far
-  // faster than the one shared with C's stdio.
-  std::ios::sync_with_stdio(false);
-
-  runStatus status = runDialogue(std::cin);
+  runStatus status = runDialogue(std::cin, setUpStreams);
   // Where std::cin still reads through C's stdin (libc++, MSVC), a failed
   // read ends the stream as the end of input does, and only stdin's error
   // indicator tells the two apart.
@@ -47,6 +57,14 @@ int main() {
 
   const char* const message = failureMessage(status);
   if (message == nullptr) return 0;
-  std::cerr << message << '\n';
+  if (streamsReady) {
+    std::cerr << message << '\n';
+  } else {
+    // The set-up ran out of memory part of the way through, and std::cerr
+    // may be left without a buffer; C's stderr needs none.
+    std::fputs(message, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
   return 1;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -233,6 +234,103 @@ TEST(hostileMemory, LongLineCostsTheLineAndItsToken) {
       beforeInput() + afterInput({line}, "", {{{line, ID_NAME}}});
   EXPECT_TRUE(result.output == expected)
       << testSupport::firstDifference(result.output, expected);
+}
+
+// Every address space in which the C++ runtime can throw, up to the one in
+// which the run is whole: memory that runs out anywhere, the set-up of the
+// standard streams before the first write included, ends the run with the
+// one line and status 1, never with an exception that escapes. The band is
+// found for this build: the lowest limit of a whole run, and the highest at
+// which the program cannot even be loaded; the limits between them are
+// swept. At the bottom of the band the runtime may not manage to make the
+// exception itself; above the first limit at which a run is handled, every
+// run is.
+enum class limitedOutcome { whole, outOfMemory, notLoaded, other };
+
+struct limitedRun {
+  rlim_t limit;
+  limitedOutcome outcome;
+  runResult result;
+};
+
+limitedRun runUnderAddressSpace(rlim_t limit) {
+  SpawnOptions options;
+  options.input = standardInput::file;
+  options.inputBytes = "x=3;\n.\nq";
+  options.output = standardOutput::file;
+  options.limits = {{RLIMIT_AS, limit}};
+  limitedRun run{limit, limitedOutcome::other, testSupport::runProgram(options)};
+  const runResult& r = run.result;
+  if (r.exited && r.exitStatus == 0 && r.errors.empty()) {
+    run.outcome = limitedOutcome::whole;
+  } else if (r.exited && r.exitStatus == 1 && r.errors == kOutOfMemory) {
+    run.outcome = limitedOutcome::outOfMemory;
+  } else if (r.exited && r.exitStatus == 127) {
+    run.outcome = limitedOutcome::notLoaded;  // by the loader or the helper
+  }
+  return run;
+}
+
+// The lowest limit, in pages between low and high, at which `holds` is
+// true, given that it is false at low and true at high and changes once.
+template <typename Predicate>
+rlim_t lowestWhere(rlim_t low, rlim_t high, Predicate holds) {
+  constexpr rlim_t kPage = 4096;
+  while (high - low > kPage) {
+    const rlim_t middle = low + (high - low) / kPage / 2 * kPage;
+    (holds(middle) ? high : low) = middle;
+  }
+  return high;
+}
+
+TEST(hostileMemory, EveryLimitWhereTheRuntimeCanThrowGivesTheOneLine) {
+#ifdef LEXER_TEST_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+  constexpr rlim_t kLow = 1 << 20;
+  constexpr rlim_t kHigh = 256 << 20;
+  ASSERT_EQ(runUnderAddressSpace(kLow).outcome, limitedOutcome::notLoaded);
+  const limitedRun unlimited = runUnderAddressSpace(kHigh);
+  ASSERT_EQ(unlimited.outcome, limitedOutcome::whole) << unlimited.result.errors;
+  const rlim_t wholeFrom = lowestWhere(kLow, kHigh, [](rlim_t limit) {
+    return runUnderAddressSpace(limit).outcome == limitedOutcome::whole;
+  });
+  const rlim_t loadedFrom = lowestWhere(kLow, wholeFrom, [](rlim_t limit) {
+    return runUnderAddressSpace(limit).outcome != limitedOutcome::notLoaded;
+  });
+  // Steps of whole pages, at most 64 of them across the band.
+  const rlim_t step =
+      std::max<rlim_t>(4096, (wholeFrom - loadedFrom) / 64 / 4096 * 4096);
+  std::vector<limitedRun> runs;
+  for (rlim_t limit = loadedFrom; limit < wholeFrom; limit += step) {
+    runs.push_back(runUnderAddressSpace(limit));
+  }
+  bool handledBelow = false;
+  std::size_t outOfMemoryRuns = 0;
+  for (const limitedRun& run : runs) {
+    const std::string where = "under an address space of " +
+                              std::to_string(run.limit) + " bytes";
+    EXPECT_EQ(run.result.errors.find("bad_alloc"), std::string::npos)
+        << where << ": " << run.result.errors;
+    EXPECT_EQ(unlimited.result.output.compare(0, run.result.output.size(),
+                                              run.result.output),
+              0)
+        << where << ": the output is not the beginning of a whole run's";
+    const bool handled = run.outcome == limitedOutcome::whole ||
+                         run.outcome == limitedOutcome::outOfMemory;
+    if (handledBelow) {
+      EXPECT_TRUE(handled) << where
+                           << ": expected the one line and status 1, got status "
+                           << run.result.exitStatus << ", signal "
+                           << run.result.signal << ", \"" << run.result.errors
+                           << "\"";
+    }
+    handledBelow = handledBelow || handled;
+    if (run.outcome == limitedOutcome::outOfMemory) ++outOfMemoryRuns;
+  }
+  EXPECT_GE(outOfMemoryRuns, 2u)
+      << "the band from " << loadedFrom << " to " << wholeFrom
+      << " bytes held too few runs that ran out of memory";
 }
 
 // A line longer than a string can hold, which a 32-bit build meets long
