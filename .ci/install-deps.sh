@@ -3,12 +3,15 @@
 # Installs the Debian or Ubuntu packages that are missing for a set of work:
 #
 #   bash .ci/install-deps.sh test   the build and the tests (the README's test command)
+#   bash .ci/install-deps.sh web    the playground page alone (Emscripten, which
+#                                   needs node-acorn): the README's playground line
 #   bash .ci/install-deps.sh all    everything .ci/run does: also the sanitizers,
 #                                   libFuzzer, libc++, 32-bit, MinGW-w64 with wine,
 #                                   the benchmarks and their peer scanners, strace
 #                                   for the benchmarks' count of write calls, the
 #                                   WebAssembly build with node and Chromium, and
-#                                   the fresh-machine check
+#                                   the fresh-machine check, and lintian and
+#                                   man-db for the checks of the Debian packages
 #
 # Runs apt-get as root, through sudo when not root. Packages already
 # installed are left alone, and nothing is fetched when none is missing.
@@ -17,8 +20,9 @@ set -euo pipefail
 set_name="${1:-test}"
 case "$set_name" in
   test) ;;
+  web) ;;
   all) ;;
-  *) echo "usage: bash .ci/install-deps.sh [test|all]" >&2; exit 2 ;;
+  *) echo "usage: bash .ci/install-deps.sh [test|web|all]" >&2; exit 2 ;;
 esac
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
@@ -54,6 +58,13 @@ install_missing() {
   "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# The playground page: CMake and make, and Emscripten with node-acorn, which
+# it needs and does not pull in.
+if [ "$set_name" = web ]; then
+  install_missing cmake make emscripten node-acorn
+  exit 0
+fi
+
 # The build, the tests (GoogleTest, with its sources in /usr/src/googletest
 # for the builds that compile it themselves), the pkg-config consumer and
 # the Debian package (dpkg-shlibdeps, and file, which CPack runs first).
@@ -66,7 +77,7 @@ install_missing \
   g++-multilib \
   g++-mingw-w64-x86-64-posix wine64 \
   libbenchmark-dev flex re2c strace \
-  debootstrap
+  debootstrap lintian man-db
 
 # The big-endian build: clang targets s390x with Debian's cross libraries
 # (g++-s390x-linux-gnu itself conflicts with g++-multilib), and qemu-user

@@ -3,16 +3,24 @@
 #
 #   cmake --install <build> --prefix <P>
 #
-# installs the program as <P>/bin/lexer, the library (static or shared), its
-# header as <P>/include/lexer/lexer.h, a CMake package in <P>/lib/cmake/lexer,
-# a pkg-config file <P>/lib/pkgconfig/lexer.pc and the licence, README and
-# changes in <P>/share/doc/lexer, so that another project can write
+# installs the program as <P>/bin/lexer with its manual page lexer(1), the
+# library (static or shared), its header as <P>/include/lexer/lexer.h, a
+# CMake package in <P>/<libdir>/cmake/lexer, a pkg-config file
+# <P>/<libdir>/pkgconfig/lexer.pc and the licence, README and changes in
+# <P>/share/doc/lexer, so that another project can write
 #
 #   find_package(lexer 1.1 REQUIRED)
 #   target_link_libraries(app PRIVATE lexer::lexer)
 #
 # or compile with `pkg-config --cflags --libs lexer`, and include
-# <lexer/lexer.h>.
+# <lexer/lexer.h>. <libdir> is lib, or lib/<multiarch> for the prefix /usr
+# on Debian (GNUInstallDirs).
+#
+# Every file belongs to one of three components, the packages of
+# packaging.cmake: `program` (the program and its manual page; other
+# programs of ours install into it too), `runtime` (the shared library
+# itself) and `development` (the header, the static archive or the shared
+# library's link for the linker, the CMake package and lexer.pc).
 
 include(CMakePackageConfigHelpers)
 
@@ -27,7 +35,9 @@ endif()
 
 if(TARGET lexer_program)
   # With the shared library the installed program finds it from where it
-  # stands, whatever the prefix (a package, --prefix, DESTDIR, a copied tree).
+  # stands, whatever the prefix (--prefix, DESTDIR, a copied tree). Under
+  # /usr the library is in a folder the loader searches anyway, and the
+  # run path is dropped, as Debian asks of its packages.
   if(lexer_library_type STREQUAL "SHARED_LIBRARY"
      AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
     file(RELATIVE_PATH lexer_bin_to_lib "/root/${CMAKE_INSTALL_BINDIR}" "/root/${CMAKE_INSTALL_LIBDIR}")
@@ -38,26 +48,53 @@ if(TARGET lexer_program)
     endif()
   endif()
   install(TARGETS lexer_program
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+  if(UNIX AND NOT APPLE AND lexer_library_type STREQUAL "SHARED_LIBRARY")
+    install(CODE "
+      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lexer_program>\")
+      endif()" COMPONENT program)
+  endif()
+
+  # The manual page, with the version filled in, compressed as Debian
+  # wants it where gzip is at hand (-n: no name or time in the file, so
+  # that the same page makes the same bytes).
+  set(lexer_man_page "${PROJECT_BINARY_DIR}/man/lexer.1")
+  configure_file(${PROJECT_SOURCE_DIR}/doc/lexer.1 ${lexer_man_page} @ONLY)
+  find_program(LEXER_GZIP gzip)
+  mark_as_advanced(LEXER_GZIP)
+  if(LEXER_GZIP)
+    execute_process(COMMAND ${LEXER_GZIP} -9nf "${lexer_man_page}" RESULT_VARIABLE lexer_gzip_rc)
+    if(NOT lexer_gzip_rc EQUAL 0)
+      message(FATAL_ERROR "gzip could not compress ${lexer_man_page}")
+    endif()
+    string(APPEND lexer_man_page .gz)
+  endif()
+  set(LEXER_INSTALL_MAN_PAGE "${CMAKE_INSTALL_MANDIR}/man1/lexer.1")
+  if(LEXER_GZIP)
+    string(APPEND LEXER_INSTALL_MAN_PAGE .gz)
+  endif()
+  install(FILES "${lexer_man_page}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 endif()
 
 # A shared library is LIBRARY on ELF and Mach-O systems; on Windows the DLL
 # is RUNTIME (beside the programs) and its import library ARCHIVE.
 install(TARGETS lexer_library
   EXPORT lexerTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lexer)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lexer COMPONENT development)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 
 install(EXPORT lexerTargets
   NAMESPACE lexer::
   FILE lexerTargets.cmake
-  DESTINATION ${LEXER_INSTALL_CMAKEDIR})
+  DESTINATION ${LEXER_INSTALL_CMAKEDIR}
+  COMPONENT development)
 
 # The package has no dependencies, so its config file only loads the
 # exported target.
@@ -77,7 +114,8 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/lexerConfigVersion.cmake
 install(FILES
   "${PROJECT_BINARY_DIR}/lexerConfig.cmake"
   "${PROJECT_BINARY_DIR}/lexerConfigVersion.cmake"
-  DESTINATION ${LEXER_INSTALL_CMAKEDIR})
+  DESTINATION ${LEXER_INSTALL_CMAKEDIR}
+  COMPONENT development)
 
 # The pkg-config file finds the prefix from where it stands, so that it is
 # right for whatever prefix the tree is installed into (cmake --install
@@ -110,4 +148,5 @@ Version: ${PROJECT_VERSION}
 Libs: ${lexer_pc_libs}
 Cflags: -I\${includedir}${lexer_pc_cflags}
 ")
-install(FILES "${PROJECT_BINARY_DIR}/lexer.pc" DESTINATION ${LEXER_INSTALL_PKGCONFIGDIR})
+install(FILES "${PROJECT_BINARY_DIR}/lexer.pc" DESTINATION ${LEXER_INSTALL_PKGCONFIGDIR}
+  COMPONENT development)

@@ -3,55 +3,178 @@
 #
 #   cmake --build <build> && cd <build> && cpack
 #
-# makes lexer-<version>-<system>.tar.gz, the install tree under a folder of
-# that name, and on a Debian or Ubuntu system lexer_<version>_<arch>.deb,
-# installed under /usr: the program, the library (static or shared, as the
-# build is), the header, the CMake package, lexer.pc and the documents with
-# the licence. The package depends on what dpkg-shlibdeps finds the program
-# and the library need (libc6, libstdc++6, libgcc-s1).
+# makes lexer-<version>-<system>.tar.gz, the whole install tree under a
+# folder of that name. On Debian or Ubuntu, in a build configured with
+# -DCMAKE_INSTALL_PREFIX=/usr (the library then goes to the multiarch
+# folder, lib/<multiarch>), it also makes the Debian packages of the three
+# install components, as Debian splits a library:
+#
+#   lexer_<version>_<arch>.deb         component program: the program and
+#                                      lexer(1), and whatever else is
+#                                      installed with that component
+#   liblexer1_<version>_<arch>.deb     component runtime: liblexer.so.1
+#                                      (a shared build only)
+#   liblexer-dev_<version>_<arch>.deb  component development: the header,
+#                                      the static archive or the link
+#                                      liblexer.so, the CMake package and
+#                                      lexer.pc
+#
+# Each holds its machine-readable copyright file and a Debian changelog in
+# /usr/share/doc/<package>/, its binaries stripped, and depends on what
+# dpkg-shlibdeps finds its binaries need, and on liblexer1 of the same
+# version where it uses it.
 
 set(CPACK_PACKAGE_NAME lexer)
-set(CPACK_PACKAGE_VENDOR "the lexer authors")
-set(CPACK_PACKAGE_CONTACT "the lexer authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Who answers for the packages, in Debian's "Name <address>" form.
+set(LEXER_PACKAGE_MAINTAINER
+  "Seed 6c84d955 maintainers <maintainers@users.noreply.c-seed-6c84d955.example>")
+set(CPACK_PACKAGE_VENDOR "Seed 6c84d955 maintainers")
+set(CPACK_PACKAGE_CONTACT "${LEXER_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION
   "A console program that performs the lexical analysis of programs in a small statement language, and the C++ library it is built on.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 # The packages are of the install tree only, and are written where cpack
-# runs (or where -B puts them).
+# runs (or where -B puts them). Installed programs and shared libraries are
+# stripped.
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_GENERATOR TGZ)
+set(CPACK_STRIP_FILES ON)
 
-# A Debian package where dpkg-shlibdeps can give its dependencies (CPack
-# picks the files to give it with the file program), for a build of the
-# host's own architecture (not a cross build, not -m32 on a 64-bit host).
+# The Debian packages, where dpkg-shlibdeps can give their dependencies
+# (CPack picks the files to give it with the file program), for a build of
+# the host's own architecture (not a cross build, not -m32 on a 64-bit
+# host) under /usr.
 find_program(LEXER_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(LEXER_DPKG_ARCHITECTURE dpkg-architecture)
 find_program(LEXER_FILE_PROGRAM file)
+mark_as_advanced(LEXER_DPKG_SHLIBDEPS LEXER_DPKG_ARCHITECTURE LEXER_FILE_PROGRAM)
 set(lexer_deb_bits "")
 if(LEXER_DPKG_SHLIBDEPS AND LEXER_DPKG_ARCHITECTURE AND NOT CMAKE_CROSSCOMPILING
    AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  if(LEXER_FILE_PROGRAM)
+  if(NOT LEXER_FILE_PROGRAM)
+    message(STATUS "the file program not found, so cpack makes no .deb: install it (Debian and Ubuntu: file) and configure again")
+  elseif(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    message(STATUS "cpack makes the Debian packages in a build configured with -DCMAKE_INSTALL_PREFIX=/usr")
+  elseif(NOT LEXER_GZIP OR NOT TARGET lexer_program)
+    message(STATUS "cpack makes the Debian packages in a build of the program with gzip at hand")
+  else()
     execute_process(COMMAND ${LEXER_DPKG_ARCHITECTURE} -qDEB_HOST_ARCH_BITS
       OUTPUT_VARIABLE lexer_deb_bits OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  else()
-    message(STATUS "the file program not found, so cpack makes no .deb: install it (Debian and Ubuntu: file) and configure again")
   endif()
 endif()
 math(EXPR lexer_pointer_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+set(LEXER_DEBIAN_PACKAGES "")
 if(lexer_deb_bits STREQUAL lexer_pointer_bits)
   list(APPEND CPACK_GENERATOR DEB)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the lexer authors")
-  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${LEXER_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+  set(lexer_dep "(= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME lexer)
+  set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "lexical analysis of a small statement language
+The console program lexer reads a program in a small statement language,
+one line at a time, and reports every token of every line with the label of
+its category: keywords, identifiers, numbers, strings, operators and
+punctuation.")
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME liblexer-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "lexical analysis of a small statement language (development files)
+The C++ library behind the console program lexer: it splits the lines of a
+program in a small statement language into tokens and gives each token its
+category. This package holds the header lexer/lexer.h, the library to link
+against, a CMake package (find_package(lexer)) and a pkg-config file.")
+  set(CPACK_COMPONENTS_ALL program development)
+  set(LEXER_DEBIAN_PACKAGES lexer liblexer-dev)
   if(lexer_library_type STREQUAL "SHARED_LIBRARY")
-    # A shlibs file, so that packages built against liblexer.so.1 depend on
-    # this package.
+    list(APPEND CPACK_COMPONENTS_ALL runtime)
+    list(APPEND LEXER_DEBIAN_PACKAGES liblexer1)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME liblexer${PROJECT_VERSION_MAJOR})
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+    set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "lexical analysis of a small statement language (shared library)
+The C++ library behind the console program lexer: it splits the lines of a
+program in a small statement language into tokens and gives each token its
+category. This package holds the shared library.")
+    # A shlibs file, so that the packages built against liblexer.so.1
+    # depend on this package (only the runtime package has a shared
+    # library to list). The loader's cache is brought up to date by a
+    # trigger, as Debian asks, instead of the maintainer scripts that CPack
+    # writes to run ldconfig: debian_ldconfig_trigger.cmake puts the one in
+    # place of the others once the package is made.
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+    find_program(LEXER_DPKG_DEB dpkg-deb)
+    mark_as_advanced(LEXER_DPKG_DEB)
+    set(CPACK_LEXER_DPKG_DEB "${LEXER_DPKG_DEB}")
+    set(CPACK_LEXER_LDCONFIG_PACKAGE "liblexer${PROJECT_VERSION_MAJOR}")
+    list(APPEND CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/debian_ldconfig_trigger.cmake")
+    # dpkg-shlibdeps finds the library it is packaging at the same time in
+    # the build tree, and no package for it, so the packages that use it
+    # say so themselves.
+    get_target_property(lexer_library_dir lexer::lexer BINARY_DIR)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${lexer_library_dir}")
+    set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "liblexer${PROJECT_VERSION_MAJOR} ${lexer_dep}")
+    set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "liblexer${PROJECT_VERSION_MAJOR} ${lexer_dep}")
   endif()
+
+  # Each package's copyright file (the licence, in Debian's machine-readable
+  # form) and its changelog, compressed as Debian wants it (gzip -9n). The
+  # changelog's date is the build's, or SOURCE_DATE_EPOCH when that is set.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE lexer_licence_lines)
+  list(FILTER lexer_licence_lines INCLUDE REGEX "^Copyright ")
+  list(GET lexer_licence_lines 0 lexer_copyright_line)
+  string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" lexer_copyright_holder "${lexer_copyright_line}")
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE lexer_licence)
+  string(REGEX REPLACE "^.*\nPermission is hereby" "Permission is hereby" lexer_licence_text "${lexer_licence}")
+  string(STRIP "${lexer_licence_text}" lexer_licence_text)
+  string(REGEX REPLACE "\n\n" "\n.\n" lexer_licence_text "${lexer_licence_text}")
+  string(REGEX REPLACE "\n" "\n " lexer_licence_text "${lexer_licence_text}")
+  string(TIMESTAMP lexer_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  foreach(package IN LISTS LEXER_DEBIAN_PACKAGES)
+    if(package STREQUAL "lexer")
+      set(component program)
+    elseif(package STREQUAL "liblexer-dev")
+      set(component development)
+    else()
+      set(component runtime)
+    endif()
+    set(dir "${PROJECT_BINARY_DIR}/debian/${package}")
+    file(WRITE "${dir}/copyright" "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: lexer
+
+Files: *
+Copyright: ${lexer_copyright_holder}
+License: Expat
+ ${lexer_licence_text}
+")
+    file(WRITE "${dir}/changelog" "${package} (${PROJECT_VERSION}) unstable; urgency=medium
+
+  * Version ${PROJECT_VERSION}; the changes are in CHANGELOG.md, installed
+    with the program in /usr/share/doc/lexer/.
+
+ -- ${LEXER_PACKAGE_MAINTAINER}  ${lexer_changelog_date}
+")
+    execute_process(COMMAND ${LEXER_GZIP} -9nf "${dir}/changelog" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "gzip could not compress ${dir}/changelog")
+    endif()
+    install(FILES "${dir}/copyright" "${dir}/changelog.gz"
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+  endforeach()
 endif()
+
+# Each Debian package has a summary line of its own, the first line of its
+# description, so the project's summary is not put before it there.
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
+file(WRITE "${CPACK_PROJECT_CONFIG_FILE}" [=[
+if(CPACK_GENERATOR STREQUAL "DEB")
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+endif()
+]=])
 
 include(CPack)

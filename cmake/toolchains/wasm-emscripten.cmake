@@ -28,7 +28,7 @@ foreach(root IN LISTS lexer_emscripten_roots)
   endif()
 endforeach()
 if(NOT lexer_emscripten_toolchain)
-  message(FATAL_ERROR "Emscripten not found: install it (Debian and Ubuntu: bash .ci/install-deps.sh all) or set EMSCRIPTEN_ROOT")
+  message(FATAL_ERROR "Emscripten not found: install it (Debian and Ubuntu: bash .ci/install-deps.sh web) or set EMSCRIPTEN_ROOT")
 endif()
 
 # node runs the programs.

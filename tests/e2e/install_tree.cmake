@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # What an install of the build holds, relative to its prefix: the program,
 # the header, the library's files, the CMake package (with the targets file
-# of each configuration in TARGETS_CONFIG_FILES), lexer.pc and the documents.
-# Expects INSTALL_BINDIR, INSTALL_LIBDIR, INSTALL_INCLUDEDIR, INSTALL_DOCDIR,
-# PROGRAM_NAME and LIBRARY_FILES (the library's files, as the build makes
-# them).
+# of each configuration in TARGETS_CONFIG_FILES), lexer.pc, the manual page
+# and the documents. Expects INSTALL_BINDIR, INSTALL_LIBDIR,
+# INSTALL_INCLUDEDIR, INSTALL_DOCDIR, PROGRAM_NAME, LIBRARY_FILES (the
+# library's files, as the build makes them) and MAN_PAGE; DEBIAN_DOCS adds
+# the copyright file and changelog of each Debian package the build makes.
 function(expected_install_tree out_var)
   set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
   set(expected
@@ -17,7 +18,11 @@ function(expected_install_tree out_var)
     "${INSTALL_DOCDIR}/README.md"
     "${cmakedir}/lexerConfig.cmake"
     "${cmakedir}/lexerConfigVersion.cmake"
-    "${cmakedir}/lexerTargets.cmake")
+    "${cmakedir}/lexerTargets.cmake"
+    "${MAN_PAGE}")
+  foreach(package IN LISTS DEBIAN_DOCS)
+    list(APPEND expected "share/doc/${package}/copyright" "share/doc/${package}/changelog.gz")
+  endforeach()
   foreach(file IN LISTS ARGN)
     list(APPEND expected "${cmakedir}/${file}")
   endforeach()

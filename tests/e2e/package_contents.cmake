@@ -2,8 +2,10 @@
 # Run with cmake -P by the e2e.package.contents test: makes the packages of
 # the build in BUILD_DIR with CPack into a scratch folder and checks what
 # each holds: the .tar.gz the install tree under lexer-<version>-<system>/,
-# and, with DEB=ON, the .deb the install tree under /usr (dpkg-deb -c), with
-# the package's name, maintainer and the dependencies dpkg-shlibdeps found.
+# and, with DEB=ON, the Debian packages lexer, liblexer-dev and (SHARED=ON)
+# liblexer1 the install tree under /usr between them (dpkg-deb -c), each
+# with its name, a maintainer as Name <address>, and its dependencies; with
+# LINTIAN, lintian finds no error and no warning in them.
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
@@ -50,41 +52,83 @@ endforeach()
 expect_files("files in ${top}.tar.gz" "${files}" "${expected}")
 
 if(DEB)
-  require_variables(DPKG_DEB)
-  file(GLOB debs "${work}/lexer_${VERSION}_*.deb")
-  list(LENGTH debs n)
-  if(NOT n EQUAL 1)
-    fail("cpack made ${n} Debian packages lexer_${VERSION}_*.deb")
+  require_variables(DPKG_DEB SHARED)
+  # The install tree split as Debian splits a library: the program with its
+  # manual page and documents; the shared library (a shared build only);
+  # and everything else, the files to build against it.
+  set(packages lexer liblexer-dev)
+  if(SHARED)
+    list(APPEND packages liblexer1)
   endif()
-  # dpkg-deb -c lists like tar -tv: the name is the last field, followed by
-  # " -> target" for a link; only files and links are compared.
-  run(listing "${DPKG_DEB}" -c "${debs}")
-  string(REPLACE "\n" ";" entries "${listing}")
-  set(files)
-  foreach(entry IN LISTS entries)
-    if(entry MATCHES "^[-l][^ ]* +[^ ]+ +[0-9]+ +[^ ]+ +[^ ]+ +\\./usr/([^ ]+)( -> .*)?$")
-      list(APPEND files "${CMAKE_MATCH_1}")
-    elseif(entry MATCHES "^[-l]")
-      fail("${debs} holds a file outside /usr: ${entry}")
+  foreach(package IN LISTS packages)
+    set(expected_${package})
+  endforeach()
+  foreach(file IN LISTS expected)
+    if(file MATCHES "^(${INSTALL_BINDIR}/|share/man/|share/doc/lexer/)")
+      list(APPEND expected_lexer "${file}")
+    elseif(SHARED AND file MATCHES "(\\.so\\.[0-9]|^share/doc/liblexer1/)")
+      list(APPEND expected_liblexer1 "${file}")
+    else()
+      list(APPEND expected_liblexer-dev "${file}")
     endif()
   endforeach()
-  expect_files("files in the Debian package" "${files}" "${expected}")
 
-  foreach(field Package Version Maintainer Depends)
-    run(value "${DPKG_DEB}" -f "${debs}" ${field})
-    string(STRIP "${value}" ${field})
-  endforeach()
-  if(NOT Package STREQUAL "lexer" OR NOT Version STREQUAL "${VERSION}"
-     OR NOT Maintainer STREQUAL "the lexer authors")
-    fail("the Debian package is '${Package}' version '${Version}' by '${Maintainer}'")
-  endif()
-  # The program and the library need the C and C++ runtimes, whatever else
-  # the build adds (the sanitizers' runtimes, say).
-  foreach(dependency libc6 libstdc\\+\\+6)
-    if(NOT Depends MATCHES "(^|, )${dependency}( |,|$)")
-      fail("the Debian package does not depend on ${dependency}: Depends: ${Depends}")
+  set(debs)
+  foreach(package IN LISTS packages)
+    file(GLOB deb "${work}/${package}_${VERSION}_*.deb")
+    list(LENGTH deb n)
+    if(NOT n EQUAL 1)
+      fail("cpack made ${n} Debian packages ${package}_${VERSION}_*.deb")
     endif()
+    list(APPEND debs "${deb}")
+    # dpkg-deb -c lists like tar -tv: the name is the last field, followed
+    # by " -> target" for a link; only files and links are compared.
+    run(listing "${DPKG_DEB}" -c "${deb}")
+    string(REPLACE "\n" ";" entries "${listing}")
+    set(files)
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "^[-l][^ ]* +[^ ]+ +[0-9]+ +[^ ]+ +[^ ]+ +\\./usr/([^ ]+)( -> .*)?$")
+        list(APPEND files "${CMAKE_MATCH_1}")
+      elseif(entry MATCHES "^[-l]")
+        fail("${deb} holds a file outside /usr: ${entry}")
+      endif()
+    endforeach()
+    list(SORT expected_${package})
+    expect_files("files in the Debian package ${package}" "${files}" "${expected_${package}}")
+
+    foreach(field Package Version Maintainer Depends)
+      run(value "${DPKG_DEB}" -f "${deb}" ${field})
+      string(STRIP "${value}" ${field})
+    endforeach()
+    if(NOT Package STREQUAL package OR NOT Version STREQUAL "${VERSION}"
+       OR NOT Maintainer MATCHES "^[^<>@]+ <[^<> ]+@[^<> ]+\\.[^<> ]+>$")
+      fail("the Debian package ${package} is '${Package}' version '${Version}' by '${Maintainer}'")
+    endif()
+    # Binaries need the C and C++ runtimes, whatever else the build adds
+    # (the sanitizers' runtimes, say); what uses the shared library needs
+    # the package of that very version.
+    set(dependencies)
+    if(package STREQUAL "lexer" OR package STREQUAL "liblexer1")
+      list(APPEND dependencies libc6 "libstdc\\+\\+6")
+    endif()
+    if(SHARED AND NOT package STREQUAL "liblexer1")
+      list(APPEND dependencies "liblexer1 \\(= ${VERSION}\\)")
+    endif()
+    foreach(dependency IN LISTS dependencies)
+      if(NOT Depends MATCHES "(^|, )${dependency}( |,|$)")
+        fail("the Debian package ${package} does not depend on ${dependency}: Depends: ${Depends}")
+      endif()
+    endforeach()
   endforeach()
+
+  # Debian's policy, as lintian checks it: no error and no warning.
+  if(LINTIAN)
+    execute_process(COMMAND "${LINTIAN}" --fail-on error,warning ${debs}
+      RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      fail("lintian finds the Debian packages wanting (${rc}):\n${out}${err}")
+    endif()
+  endif()
 endif()
 
 file(REMOVE_RECURSE "${work}")
