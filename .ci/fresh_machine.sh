@@ -4,10 +4,12 @@
 # Debian 12 root that holds only build-essential, cmake and git, on a clone
 # of this checkout. The first command gets a short dialogue on standard
 # input; the second must set up what it needs and pass. Then, as a packager
-# and a user of the package would: builds the Debian package there with
-# CPack (the library shared), installs it with dpkg -i, runs the installed
-# program on a short dialogue, and builds and runs a program against the
-# installed library with the flags pkg-config gives.
+# and a user of the packages would: builds the Debian packages lexer,
+# liblexer1 and liblexer-dev there with CPack (the library shared, under
+# /usr), checks them with lintian (no error, no warning), installs them with
+# dpkg -i, checks the manual page, runs the installed program on a short
+# dialogue, and builds and runs a program against the installed library,
+# with the flags pkg-config gives and with the CMake package.
 #
 # Needs root (debootstrap, chroot, mount) and debootstrap. The base root is
 # made once, from the mirror this machine's apt uses, and kept as a tar file
@@ -74,33 +76,48 @@ if ! grep -q "Press Q to quit" "$logs/command1.log"; then
   status=1
 fi
 
-# The package, built, installed and used in the same root. pkg-config and
-# file came with the second command; they are installed here if that one
-# failed.
+# The Debian packages, built, checked with lintian, installed and used in
+# the same root. pkg-config and file came with the second command; they are
+# installed here if that one failed, and lintian with man-db for the checks.
 cat >"$root/home/user/package.sh" <<'PACKAGE'
 set -euo pipefail
 cd /home/user
 src=/home/user/project
-for tool in pkg-config file; do
-  command -v "$tool" >/dev/null ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$tool"
-done
-cmake -S "$src" -B deb-build -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DLEXER_BUILD_TESTS=OFF
+DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  pkg-config file lintian man-db >/dev/null
+cmake -S "$src" -B deb-build -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+  -DCMAKE_INSTALL_PREFIX=/usr -DLEXER_BUILD_TESTS=OFF
 cmake --build deb-build -j"$(nproc)"
 (cd deb-build && cpack -G DEB)
-dpkg -i deb-build/lexer_*.deb
-dpkg -s lexer | grep -E '^(Version|Depends):'
+debs=(deb-build/lexer_*.deb deb-build/liblexer1_*.deb deb-build/liblexer-dev_*.deb)
+ls -l "${debs[@]}"
+lintian --fail-on error,warning "${debs[@]}"
+echo "lintian: no error and no warning"
+dpkg -i "${debs[@]}"
+for package in lexer liblexer1 liblexer-dev; do
+  dpkg -s "$package" | grep -E '^(Package|Version|Depends):'
+done
 [ "$(command -v lexer)" = /usr/bin/lexer ]
+# The manual page, formatted without a warning.
+man_warnings=$(man --warnings -l /usr/share/man/man1/lexer.1.gz 2>&1 >/dev/null)
+[ -z "$man_warnings" ] || { echo "$man_warnings"; exit 1; }
+man lexer | grep -q "Press Q to quit"
 # The whole transcript of a short run, byte for byte.
 lexer <"$src/tests/e2e/fixtures/short_run.in" >run.out
 cat "$src/tests/e2e/sample_analysis.out" "$src/tests/e2e/fixtures/short_run.out" >run.expected
 cmp run.expected run.out
+# A consumer built against liblexer-dev with the flags pkg-config gives...
 c++ -std=c++17 "$src/tests/e2e/consumer/main.cpp" $(pkg-config --cflags --libs lexer) -o consumer
 ./consumer >consumer.out
 cmp "$src/tests/e2e/consumer/expected_output.txt" consumer.out
-echo "the installed package works"
+# ...and one that finds the CMake package.
+cmake -S "$src/tests/e2e/consumer" -B consumer-build -DCMAKE_BUILD_TYPE=Release
+cmake --build consumer-build
+consumer-build/lexer_consumer >consumer-cmake.out
+cmp "$src/tests/e2e/consumer/expected_output.txt" consumer-cmake.out
+echo "the installed packages work"
 PACKAGE
-echo "the Debian package: built, installed with dpkg -i, run, and used through pkg-config"
+echo "the Debian packages: built, checked with lintian, installed with dpkg -i, run, and used through pkg-config and CMake"
 if chroot "$root" bash /home/user/package.sh </dev/null >"$logs/package.log" 2>&1; then
   echo "  passed (log: $logs/package.log)"
 else
