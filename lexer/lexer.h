@@ -22,7 +22,11 @@
 #define LEXER_VERSION_MAJOR 1
 #define LEXER_VERSION_MINOR 1
 #define LEXER_VERSION_PATCH 0
-#define LEXER_VERSION_STRING "1.1.0"
+#define LEXER_VERSION_TEXT_(a, b, c) #a "." #b "." #c
+#define LEXER_VERSION_TEXT(a, b, c) LEXER_VERSION_TEXT_(a, b, c)
+#define LEXER_VERSION_STRING                                   \
+  LEXER_VERSION_TEXT(LEXER_VERSION_MAJOR, LEXER_VERSION_MINOR, \
+                     LEXER_VERSION_PATCH)
 #define LEXER_VERSION                                        \
   (LEXER_VERSION_MAJOR * 10000 + LEXER_VERSION_MINOR * 100 + \
    LEXER_VERSION_PATCH)

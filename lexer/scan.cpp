@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "lexer/fill_tables.h"
 #include "lexer/lexer.h"
 #include "lexer/line_output.h"
 #include "lexer/scanner.h"
+#include "lexer/token_vect_filler.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "lexer/fill_tables.h"
 #include "lexer/rules.h"
+#include "lexer/token_vect_filler.h"
 
 namespace lexer_internal {
 
@@ -26,29 +26,22 @@ void spacedTokens(const char* line, bool build, Start&& start, Emit&& emit) {
   enum { between, plain, quoted } state = between;
   std::string token;
   std::size_t length = 0;
-  const auto append = [&](char c) {
-    if (build) token.push_back(c);
-    ++length;
-  };
-  const auto done = [&] {
-    emit(token, length);
-    state = between;
-  };
   const auto put = [&](char c) {
     if (state == between) {
       if (c == ' ') return;
-      if (build) {
-        token.clear();
-        start(token);
-      }
+      token.clear();  // emit may have taken it away
+      if (build) start(token);
       length = 0;
-      append(c);
       state = c == '"' ? quoted : plain;
     } else if (state == plain && c == ' ') {
-      done();
-    } else {
-      append(c);
-      if (state == quoted && c == '"') done();
+      state = between;
+      return emit(token, length);
+    }
+    if (build) token.push_back(c);
+    ++length;
+    if (state == quoted && c == '"' && length > 1) {
+      state = between;
+      emit(token, length);
     }
   };
   bool inLiteral = false;
@@ -72,8 +65,11 @@ void spacedTokens(const char* line, bool build, Start&& start, Emit&& emit) {
     }
   }
   if (inLiteral) put('"');
-  if (state != between) done();
+  if (state != between) emit(token, length);
 }
+
+// The category handed to a sink that takes none: not worked out, not read.
+inline constexpr tokenCategory kNotClassified = UNKNOWN;
 
 // Tokens of this size and more are built at their exact size.
 inline constexpr std::size_t kLongToken = 4096;
@@ -106,7 +102,7 @@ void scanSlowLine(const char* line, Sink& sink) {
     ++index;
   };
   spacedTokens(line, true, room, [&sink](std::string& token, std::size_t) {
-    tokenCategory category = UNKNOWN;
+    tokenCategory category = kNotClassified;
     if constexpr (Sink::kCategories) category = categoryOf(token);
     if (token.size() >= kLongToken) {
       sink.take(std::move(token), category);

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "lexer/fill_tables.h"
 #include "lexer/lexer.h"
 #include "lexer/scanner.h"
+#include "lexer/token_vect_filler.h"
 
 namespace {
 

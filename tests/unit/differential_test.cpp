@@ -17,6 +17,7 @@
 
 #include "lexer/lexer.h"
 #include "lexer/rules.h"
+#include "lexer/scanner.h"
 #include "test_support.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/reference_lexer.h"
@@ -480,11 +481,11 @@ TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
   }
 }
 
-// Programs of about the size of the scanner's buffer (128 KB of lines and
-// their ends), each with its line ends placed otherwise, so that the odd
+// Programs of about the size of the scanner's buffer (kBufferBytes of lines
+// and their ends), each with its line ends placed otherwise, so that the odd
 // lines fall at the end of one buffer and the start of the next.
 TEST(DifferentialAgainstReference, OddLinesAcrossTheBufferRefill) {
-  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
   std::string filler;
   while (filler.size() < 127) filler += "x=1; y = \"s t\" ;_z ";
   filler.resize(127);  // 128 bytes with its line end
@@ -503,7 +504,7 @@ TEST(DifferentialAgainstReference, OddLinesAcrossTheBufferRefill) {
 // token short or just too long to be copied at a fixed size, and a line
 // after it in the next buffer: the copy reads no further than the padding.
 TEST(DifferentialAgainstReference, ShortTokensAtTheEndOfAFullBuffer) {
-  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
   const std::size_t lastSizes[] = {1, 2, 8, 14, 15, 16, 17};
   for (const std::size_t last : lastSizes) {
     std::vector<std::string> lines(kBuffer / 64 - 1, std::string(63, 'x'));
@@ -516,7 +517,7 @@ TEST(DifferentialAgainstReference, ShortTokensAtTheEndOfAFullBuffer) {
 // Lines of about the buffer's size: the longest that fits, and the ones
 // longer than it, which are scanned on their own.
 TEST(DifferentialAgainstReference, LinesOfTheBufferSize) {
-  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
   for (const std::string& end : {std::string("_\"a b"), std::string("\"q")}) {
     for (std::size_t size = kBuffer - 3; size <= kBuffer + 1; ++size) {
       std::string line;
