@@ -286,7 +286,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
 
     bitCursor startAt{buffer.starts};
     bitCursor endAt{buffer.ends};
-    std::size_t from = 0;
+    std::size_t from = 0;  // where the line starts
     for (; first < last; ++first) {
       const std::size_t to = from + std::string_view(lines[first]).size();
       bool isOdd = false;
@@ -300,16 +300,21 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
         for (; tokens > 0; --tokens) {
           const std::size_t start = startAt.next();
           const std::string_view text(bytes + start, endAt.next() + 1 - start);
+          // A token here is a piece of its line; a closing quote added to a
+          // literal covers nothing.
+          const tokenSpan span{start - from, text.size()};
           if (text[0] == '"') {
             const bool closed = text.size() >= 2 && text.back() == '"';
             sink.take(tokenText{.bytes = text, .closingQuote = !closed},
-                      STRING_LITERAL);
+                      STRING_LITERAL, span);
           } else {
             const tokenText found{
                 .bytes = text, .readable = true, .notLiteral = true};
-            sink.take(found, Sink::kCategories
-                                 ? categoryOfFound(text.data(), text.size())
-                                 : kNotClassified);
+            sink.take(found,
+                      Sink::kCategories
+                          ? categoryOfFound(text.data(), text.size())
+                          : kNotClassified,
+                      span);
           }
         }
         sink.end();

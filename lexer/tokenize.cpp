@@ -21,7 +21,7 @@ struct vectorSink {
 
   void begin(std::size_t count) { filler.start(*tokenVect, count); }
   template <typename Token>
-  void take(Token&& token, tokenCategory) {
+  void take(Token&& token, tokenCategory, tokenSpan) {
     filler.put(std::forward<Token>(token));
   }
   void end() {}
