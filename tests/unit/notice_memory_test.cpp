@@ -26,6 +26,12 @@ std::atomic<int> largeAllocations{0};
 
 }  // namespace
 
+// The replacements take their memory from malloc and give it back to free,
+// which GCC takes for a mismatch where it sees both.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
   const std::size_t from = countFrom.load();
   if (from != 0 && size >= from) ++largeAllocations;
