@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // scan.cpp - the lexical analysis of a whole program: the scanner of
 // scanner.h filling the token and category tables line by line.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -75,8 +76,14 @@ void scanInto(const std::vector<std::string>& lines,
   tokenTable.resize(lines.size());
   categoryTable.resize(lines.size());
   if (spanTable != nullptr) spanTable->resize(lines.size());
-  if (lines.empty()) return;
-  scanBuffer buffer(kBufferBytes);
+  // A buffer no larger than the program needs, so that scanning a few
+  // short lines does not cost a buffer's allocation and its pages.
+  std::size_t bytes = 0;
+  for (std::size_t k = 0; k < lines.size() && bytes < kBufferBytes; ++k) {
+    bytes += lines[k].size() + 1;
+  }
+  if (bytes == 0) return;
+  scanBuffer buffer(std::min(bytes, kBufferBytes));
   tableSink<kSpans> sink{&tokenTable, &categoryTable, spanTable};
   scanLines(lines, lines.size(), buffer, sink);
 }
