@@ -30,9 +30,11 @@ struct tableSink {
     categoryVect->clear();
     categoryVect->reserve(count);
     if constexpr (kSpans) {
-      spanVect = &(*spanTable)[line];
-      spanVect->clear();
-      spanVect->reserve(count);
+      // Sized first and written through a pointer: no check of room per
+      // token.
+      std::vector<tokenSpan>& spanVect = (*spanTable)[line];
+      spanVect.resize(count);
+      nextSpan = spanVect.data();
     }
     unrecognised = false;
   }
@@ -42,7 +44,7 @@ struct tableSink {
   void take(Token&& token, tokenCategory category, tokenSpan span) {
     filler.put(std::forward<Token>(token));
     categoryVect->push_back(category);
-    if constexpr (kSpans) spanVect->push_back(span);
+    if constexpr (kSpans) *nextSpan++ = span;
     unrecognised = unrecognised | (category == UNKNOWN);
   }
 
@@ -62,7 +64,7 @@ struct tableSink {
   std::size_t line = 0;
   tokenVectFiller filler{};
   std::vector<tokenCategory>* categoryVect = nullptr;
-  std::vector<tokenSpan>* spanVect = nullptr;
+  tokenSpan* nextSpan = nullptr;
   bool unrecognised = false;
 };
 
