@@ -1,0 +1,419 @@
+// SPDX-License-Identifier: MIT
+#include "lsp/server.h"
+
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "lsp/framing.h"
+
+namespace lexer_lsp {
+
+using nlohmann::json;
+
+namespace {
+
+// The protocol's error codes.
+constexpr int kParseError = -32700;
+constexpr int kInvalidRequest = -32600;
+constexpr int kMethodNotFound = -32601;
+constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
+constexpr int kServerNotInitialized = -32002;
+constexpr int kRequestFailed = -32803;
+
+// A request that cannot be answered: the error to answer it with.
+struct requestError : std::runtime_error {
+  requestError(int errorCode, const std::string& what)
+      : std::runtime_error(what), code(errorCode) {}
+  int code;
+};
+
+[[noreturn]] void badParams(const std::string& what) {
+  throw requestError(kInvalidParams, what);
+}
+
+const json& member(const json& object, const char* name) {
+  if (!object.is_object()) badParams(std::string("no object holding \"") + name + "\"");
+  const auto found = object.find(name);
+  if (found == object.end()) badParams(std::string("\"") + name + "\" is missing");
+  return *found;
+}
+
+const std::string& stringMember(const json& object, const char* name) {
+  const json& value = member(object, name);
+  if (!value.is_string()) badParams(std::string("\"") + name + "\" is not a string");
+  return value.get_ref<const std::string&>();
+}
+
+std::size_t unsignedMember(const json& object, const char* name) {
+  const json& value = member(object, name);
+  if (!value.is_number_unsigned()) badParams(std::string("\"") + name + "\" is not an unsigned integer");
+  return value.get<std::size_t>();
+}
+
+position positionOf(const json& value) {
+  return {unsignedMember(value, "line"), unsignedMember(value, "character")};
+}
+
+const std::string& uriOf(const json& params) {
+  return stringMember(member(params, "textDocument"), "uri");
+}
+
+const char* label(tokenCategory category) {
+  static const char* const labels[] = {
+      "KEYWORD",        "ID_NAME",           "ASSIGNEMT_OP",     "NUMERICAL_OP",
+      "LOGICAL_OP",     "RELATIONAL_OP",     "NUMERICAL_LITERAL", "STRING_LITERAL",
+      "COLON",          "SEMICOLON",         "COMMA",            "LEFT_PARENTHESIS",
+      "RIGHT_PARENTHESIS", "LEFT_CURLYBRACE", "RIGHT_CURLYBRACE", "COMMENT"};
+  const int code = static_cast<int>(category);
+  return code >= KEYWORD && code <= COMMENT ? labels[code] : "UNKNOWN";
+}
+
+json positionJson(std::size_t line, std::size_t character) {
+  return {{"line", line}, {"character", character}};
+}
+
+// The range of a token in the client's positions.
+json rangeOf(const document& doc, std::size_t line, const tokenSpan& span,
+             positionEncoding encoding) {
+  return {{"start", positionJson(line, doc.toClient(line, span.column, encoding))},
+          {"end", positionJson(line, doc.toClient(line, span.column + span.length, encoding))}};
+}
+
+std::string dumped(const json& message) {
+  // A token cut out of a line by a byte offset of a client may hold a
+  // broken UTF-8 sequence; it is sent with U+FFFD in its place.
+  return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+const std::vector<std::string>& tokenTypes() {
+  static const std::vector<std::string> types = {"keyword", "variable", "number",
+                                                 "string",  "comment",  "operator"};
+  return types;
+}
+
+int tokenTypeOf(tokenCategory category) {
+  switch (category) {
+    case KEYWORD: return 0;
+    case ID_NAME: return 1;
+    case NUMERICAL_LITERAL: return 2;
+    case STRING_LITERAL: return 3;
+    case COMMENT: return 4;
+    case ASSIGNEMT_OP:
+    case NUMERICAL_OP:
+    case LOGICAL_OP:
+    case RELATIONAL_OP: return 5;
+    default: return -1;
+  }
+}
+
+std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
+                                                positionEncoding encoding) {
+  std::vector<std::uint32_t> data;
+  std::size_t previousLine = 0;
+  std::size_t previousStart = 0;
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    const std::vector<tokenCategory>& categories = doc.categories(line);
+    const std::vector<tokenSpan>& spans = doc.spans(line);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      const int type = tokenTypeOf(categories[k]);
+      if (type < 0 || spans[k].length == 0) continue;
+      const std::size_t start = doc.toClient(line, spans[k].column, encoding);
+      const std::size_t end = doc.toClient(line, spans[k].column + spans[k].length, encoding);
+      data.push_back(static_cast<std::uint32_t>(line - previousLine));
+      data.push_back(static_cast<std::uint32_t>(line == previousLine ? start - previousStart : start));
+      data.push_back(static_cast<std::uint32_t>(end - start));
+      data.push_back(static_cast<std::uint32_t>(type));
+      data.push_back(0);
+      previousLine = line;
+      previousStart = start;
+    }
+  }
+  return data;
+}
+
+server::server(std::ostream& out, std::ostream& log) : out_(out), log_(log) {}
+
+void server::note(const std::string& what) {
+  log_ << "lexer-lsp: " << what << '\n' << std::flush;
+}
+
+void server::fail(const std::string& why) {
+  failed_ = true;
+  note(why);
+}
+
+void server::send(const json& message) { writeFrame(out_, dumped(message)); }
+
+void server::replyError(const json& id, int code, const std::string& message) {
+  send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+}
+
+bool server::handle(const std::string& body) {
+  const json message = json::parse(body, nullptr, false);
+  if (message.is_discarded()) {
+    note("a message that is not JSON");
+    replyError(nullptr, kParseError, "the message is not JSON");
+    return true;
+  }
+  if (!message.is_object()) {
+    replyError(nullptr, kInvalidRequest, "the message is not a JSON object");
+    return true;
+  }
+  const auto method = message.find("method");
+  const auto id = message.find("id");
+  const bool hasId = id != message.end();
+  if (method == message.end() || !method->is_string()) {
+    // An answer to a request: this server sends none, so none is awaited.
+    if (hasId && (message.contains("result") || message.contains("error"))) return true;
+    replyError(hasId && (id->is_string() || id->is_number_integer()) ? *id : json(nullptr),
+               kInvalidRequest, "the message has no method");
+    return true;
+  }
+  const std::string& name = method->get_ref<const std::string&>();
+  const auto paramsFound = message.find("params");
+  const json params = paramsFound == message.end() ? json(nullptr) : *paramsFound;
+
+  if (!hasId) {
+    if (name == "exit") return false;
+    try {
+      notification(name, params);
+    } catch (const std::bad_alloc&) {
+      note("out of memory handling " + name);
+    } catch (const std::exception& error) {
+      note(name + " ignored: " + error.what());
+    }
+    return true;
+  }
+  if (!id->is_string() && !id->is_number_integer()) {
+    replyError(nullptr, kInvalidRequest, "the request id is neither a number nor a string");
+    return true;
+  }
+  request(*id, name, params);
+  return true;
+}
+
+void server::request(const json& id, const std::string& method, const json& params) {
+  json result;
+  try {
+    if (shutdown_) throw requestError(kInvalidRequest, "the server is shut down");
+    if (method == "initialize") {
+      if (initialized_) throw requestError(kInvalidRequest, "initialize came twice");
+      result = initialize(params);
+    } else if (!initialized_) {
+      throw requestError(kServerNotInitialized, "initialize has not come yet");
+    } else if (method == "shutdown") {
+      shutdown_ = true;
+      result = nullptr;
+    } else if (method == "textDocument/semanticTokens/full") {
+      result = semanticTokens(params, false);
+    } else if (method == "textDocument/semanticTokens/full/delta") {
+      result = semanticTokens(params, true);
+    } else if (method == "textDocument/hover") {
+      result = hover(params);
+    } else {
+      throw requestError(kMethodNotFound, "no method " + method);
+    }
+  } catch (const requestError& error) {
+    replyError(id, error.code, error.what());
+    return;
+  } catch (const json::exception& error) {
+    replyError(id, kInvalidParams, error.what());
+    return;
+  } catch (const std::bad_alloc&) {
+    note("out of memory answering " + method);
+    replyError(id, kInternalError, "out of memory");
+    return;
+  } catch (const std::exception& error) {
+    note(method + " failed: " + error.what());
+    replyError(id, kInternalError, error.what());
+    return;
+  }
+  send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}
+
+void server::notification(const std::string& method, const json& params) {
+  // Before initialize, notifications other than exit are dropped.
+  if (!initialized_ || shutdown_) return;
+  if (method == "textDocument/didOpen") {
+    didOpen(params);
+  } else if (method == "textDocument/didChange") {
+    didChange(params);
+  } else if (method == "textDocument/didClose") {
+    didClose(params);
+  }
+  // initialized, $/cancelRequest, $/setTrace and whatever else: nothing to do.
+}
+
+json server::initialize(const json& params) {
+  encoding_ = positionEncoding::utf16;
+  if (params.is_object()) {
+    const json& offered = params.value("/capabilities/general/positionEncodings"_json_pointer, json());
+    if (offered.is_array() &&
+        std::find(offered.begin(), offered.end(), json("utf-8")) != offered.end())
+      encoding_ = positionEncoding::utf8;
+  }
+  initialized_ = true;
+  json legend = {{"tokenTypes", tokenTypes()}, {"tokenModifiers", json::array()}};
+  return {
+      {"capabilities",
+       {{"positionEncoding", encoding_ == positionEncoding::utf8 ? "utf-8" : "utf-16"},
+        {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+        {"semanticTokensProvider",
+         {{"legend", std::move(legend)}, {"full", {{"delta", true}}}, {"range", false}}},
+        {"hoverProvider", true}}},
+      {"serverInfo", {{"name", "lexer-lsp"}, {"version", LEXER_VERSION_STRING}}}};
+}
+
+server::openDocument& server::opened(const json& params) {
+  const std::string& uri = uriOf(params);
+  const auto found = documents_.find(uri);
+  if (found == documents_.end()) throw requestError(kRequestFailed, "the document " + uri + " is not open");
+  return found->second;
+}
+
+json server::semanticTokens(const json& params, bool delta) {
+  openDocument& open = opened(params);
+  std::vector<std::uint32_t> tokens = encodeSemanticTokens(open.doc, encoding_);
+  const std::string resultId = std::to_string(nextResultId_++);
+  json result;
+  const json* previous = delta ? &member(params, "previousResultId") : nullptr;
+  if (previous != nullptr && previous->is_string() &&
+      previous->get_ref<const std::string&>() == open.resultId) {
+    // One edit from the first number that differs to the last one.
+    const std::vector<std::uint32_t>& old = open.tokens;
+    std::size_t prefix = 0;
+    const std::size_t shorter = std::min(old.size(), tokens.size());
+    while (prefix < shorter && old[prefix] == tokens[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           old[old.size() - 1 - suffix] == tokens[tokens.size() - 1 - suffix])
+      ++suffix;
+    json edits = json::array();
+    if (prefix + suffix < old.size() || prefix + suffix < tokens.size()) {
+      edits.push_back({{"start", prefix},
+                       {"deleteCount", old.size() - prefix - suffix},
+                       {"data", std::vector<std::uint32_t>(
+                                    tokens.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                    tokens.end() - static_cast<std::ptrdiff_t>(suffix))}});
+    }
+    result = {{"resultId", resultId}, {"edits", std::move(edits)}};
+  } else {
+    result = {{"resultId", resultId}, {"data", tokens}};
+  }
+  open.resultId = resultId;
+  open.tokens = std::move(tokens);
+  return result;
+}
+
+json server::hover(const json& params) {
+  openDocument& open = opened(params);
+  const position at = positionOf(member(params, "position"));
+  const document& doc = open.doc;
+  if (at.line >= doc.lineCount()) return nullptr;
+  const std::size_t byte = doc.toByte(at.line, at.character, encoding_);
+  const std::vector<tokenSpan>& spans = doc.spans(at.line);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const tokenSpan& span = spans[k];
+    const bool inside = span.length == 0 ? byte == span.column
+                                         : byte >= span.column && byte < span.column + span.length;
+    if (!inside) continue;
+    const std::string text =
+        std::string(label(doc.categories(at.line)[k])) + " `" + doc.tokens(at.line)[k] + "`";
+    return {{"contents", {{"kind", "plaintext"}, {"value", text}}},
+            {"range", rangeOf(doc, at.line, span, encoding_)}};
+  }
+  return nullptr;
+}
+
+void server::didOpen(const json& params) {
+  const json& item = member(params, "textDocument");
+  const std::string& uri = stringMember(item, "uri");
+  const std::string& text = stringMember(item, "text");
+  const json& version = member(item, "version");
+  openDocument open{document(text), version.is_number_integer() ? version.get<std::int64_t>() : 0, {}, {}};
+  auto [where, added] = documents_.insert_or_assign(uri, std::move(open));
+  (void)added;
+  publishDiagnostics(uri, where->second);
+}
+
+void server::didChange(const json& params) {
+  const std::string& uri = uriOf(params);
+  const auto found = documents_.find(uri);
+  if (found == documents_.end()) {
+    note("a change of " + uri + ", which is not open, is ignored");
+    return;
+  }
+  openDocument& open = found->second;
+  const json& changes = member(params, "contentChanges");
+  if (!changes.is_array()) badParams("\"contentChanges\" is not an array");
+  for (const json& change : changes) {
+    const std::string& text = stringMember(change, "text");
+    if (change.contains("range")) {
+      const json& range = member(change, "range");
+      open.doc.replace(positionOf(member(range, "start")), positionOf(member(range, "end")),
+                       text, encoding_);
+    } else {
+      open.doc.replaceAll(text);
+    }
+  }
+  const json& version = member(member(params, "textDocument"), "version");
+  if (version.is_number_integer()) open.version = version.get<std::int64_t>();
+  publishDiagnostics(uri, open);
+}
+
+void server::didClose(const json& params) {
+  const std::string& uri = uriOf(params);
+  if (documents_.erase(uri) == 0) {
+    note("a close of " + uri + ", which is not open, is ignored");
+    return;
+  }
+  send({{"jsonrpc", "2.0"},
+        {"method", "textDocument/publishDiagnostics"},
+        {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
+}
+
+void server::publishDiagnostics(const std::string& uri, const openDocument& open) {
+  json diagnostics = json::array();
+  const document& doc = open.doc;
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    const std::vector<tokenCategory>& categories = doc.categories(line);
+    for (std::size_t k = 0; k < categories.size(); ++k) {
+      if (categories[k] != UNKNOWN) continue;
+      diagnostics.push_back({{"range", rangeOf(doc, line, doc.spans(line)[k], encoding_)},
+                             {"severity", 2},
+                             {"source", "lexer"},
+                             {"message", "unrecognised token `" + doc.tokens(line)[k] + "`"}});
+    }
+  }
+  send({{"jsonrpc", "2.0"},
+        {"method", "textDocument/publishDiagnostics"},
+        {"params", {{"uri", uri}, {"version", open.version}, {"diagnostics", std::move(diagnostics)}}}});
+}
+
+int runServer(std::istream& in, std::ostream& out, std::ostream& log) {
+  server session(out, log);
+  std::string body;
+  std::string error;
+  for (;;) {
+    const frameStatus status = readFrame(in, body, error);
+    if (status == frameStatus::ended) break;
+    if (status == frameStatus::broken) {
+      session.fail(error);
+      break;
+    }
+    if (status == frameStatus::skipped) {
+      session.note(error);
+      continue;
+    }
+    if (!session.handle(body)) break;
+  }
+  return session.exitStatus();
+}
+
+}  // namespace lexer_lsp

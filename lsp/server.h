@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+// server.h - the language server: the protocol's messages in, its answers
+// and notifications out, over the base protocol's frames.
+#ifndef LEXER_LSP_SERVER_H
+#define LEXER_LSP_SERVER_H
+
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "lsp/document.h"
+
+namespace lexer_lsp {
+
+// The semantic token types of the legend, in the order of their indices.
+const std::vector<std::string>& tokenTypes();
+// The legend index of a category's semantic token type, or -1 for the
+// categories that get no semantic token (punctuation, unrecognised).
+int tokenTypeOf(tokenCategory category);
+
+// A document's semantic tokens, in the protocol's relative encoding: five
+// numbers a token (line delta, start delta, length, type, modifiers).
+std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
+                                                positionEncoding encoding);
+
+class server {
+ public:
+  // Answers and notifications go to out as frames; the server's own
+  // errors to log, one line each.
+  server(std::ostream& out, std::ostream& log);
+
+  // Handles one message body. Returns false once exit has come.
+  bool handle(const std::string& body);
+  // The status to end with: 0 when shutdown came and nothing failed.
+  int exitStatus() const { return shutdown_ && !failed_ ? 0 : 1; }
+  // Says on the log why the server stops reading; the status becomes 1.
+  void fail(const std::string& why);
+  // Writes one line on the log.
+  void note(const std::string& what);
+
+ private:
+  struct openDocument {
+    document doc;
+    std::int64_t version = 0;
+    // The last semantic tokens sent, and the id they were sent under, for
+    // the delta request.
+    std::string resultId;
+    std::vector<std::uint32_t> tokens;
+  };
+
+  void request(const nlohmann::json& id, const std::string& method,
+               const nlohmann::json& params);
+  void notification(const std::string& method, const nlohmann::json& params);
+  nlohmann::json initialize(const nlohmann::json& params);
+  nlohmann::json semanticTokens(const nlohmann::json& params, bool delta);
+  nlohmann::json hover(const nlohmann::json& params);
+  void didOpen(const nlohmann::json& params);
+  void didChange(const nlohmann::json& params);
+  void didClose(const nlohmann::json& params);
+  void publishDiagnostics(const std::string& uri, const openDocument& open);
+  openDocument& opened(const nlohmann::json& params);
+
+  void replyError(const nlohmann::json& id, int code, const std::string& message);
+  void send(const nlohmann::json& message);
+
+  std::ostream& out_;
+  std::ostream& log_;
+  bool initialized_ = false;
+  bool shutdown_ = false;
+  bool failed_ = false;
+  positionEncoding encoding_ = positionEncoding::utf16;
+  std::uint64_t nextResultId_ = 1;
+  std::map<std::string, openDocument> documents_;
+};
+
+// Reads frames from in and hands each to a server until exit or the end
+// of the input. Returns the process's exit status.
+int runServer(std::istream& in, std::ostream& out, std::ostream& log);
+
+}  // namespace lexer_lsp
+
+#endif  // LEXER_LSP_SERVER_H
