@@ -398,6 +398,10 @@ void server::publishDiagnostics(const std::string& uri, const openDocument& open
 
 int runServer(std::istream& in, std::ostream& out, std::ostream& log) {
   server session(out, log);
+  return runServer(in, session);
+}
+
+int runServer(std::istream& in, server& session) {
   std::string body;
   std::string error;
   for (;;) {

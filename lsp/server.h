@@ -42,7 +42,6 @@ class server {
   // Writes one line on the log.
   void note(const std::string& what);
 
- private:
   struct openDocument {
     document doc;
     std::int64_t version = 0;
@@ -51,6 +50,10 @@ class server {
     std::string resultId;
     std::vector<std::uint32_t> tokens;
   };
+  // The open documents, by URI.
+  const std::map<std::string, openDocument>& documents() const { return documents_; }
+
+ private:
 
   void request(const nlohmann::json& id, const std::string& method,
                const nlohmann::json& params);
@@ -77,8 +80,10 @@ class server {
   std::map<std::string, openDocument> documents_;
 };
 
-// Reads frames from in and hands each to a server until exit or the end
-// of the input. Returns the process's exit status.
+// Reads frames from in and hands each to session until exit or the end of
+// the input. Returns the process's exit status.
+int runServer(std::istream& in, server& session);
+// The same with a server of its own writing on out and log.
 int runServer(std::istream& in, std::ostream& out, std::ostream& log);
 
 }  // namespace lexer_lsp
