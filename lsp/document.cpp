@@ -110,8 +110,14 @@ std::size_t document::toClient(std::size_t line, std::size_t byte,
 std::size_t document::toByte(std::size_t line, std::size_t character,
                              positionEncoding encoding) const {
   const std::string& text = lines_[line];
-  if (encoding == positionEncoding::utf8 || ascii_[line])
-    return std::min(character, text.size());
+  if (ascii_[line]) return std::min(character, text.size());
+  if (encoding == positionEncoding::utf8) {
+    std::size_t byte = std::min(character, text.size());
+    while (byte > 0 && byte < text.size() &&
+           utf16Units(static_cast<unsigned char>(text[byte])) == 0)
+      --byte;
+    return byte;
+  }
   std::size_t units = 0;
   std::size_t i = 0;
   while (i < text.size()) {
