@@ -16,6 +16,8 @@ vim.opt.shadafile = 'NONE'
 vim.opt.termguicolors = true
 vim.cmd('syntax off')
 vim.cmd('highlight Normal guifg=#24292f guibg=#ffffff')
+vim.cmd('highlight SignColumn guibg=NONE')
+vim.cmd('highlight LineNr guifg=#8c959f')
 
 local server = os.getenv('LEXER_LSP') or 'lexer-lsp'
 local report = os.getenv('LEXER_LSP_REPORT')
