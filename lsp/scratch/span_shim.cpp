@@ -76,3 +76,5 @@ void scanProgram(const std::vector<std::string>& linesOfStatements,
   vectOfSpanVects.clear();
   for (const std::string& line : linesOfStatements) vectOfSpanVects.push_back(spansOf(line));
 }
+
+std::vector<tokenSpan> reference::spans(const char* line) { return spansOf(line); }

@@ -16,4 +16,7 @@ void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
                  std::vector<std::vector<tokenSpan>>& vectOfSpanVects);
+namespace reference {
+std::vector<tokenSpan> spans(const char* line);
+}
 #endif

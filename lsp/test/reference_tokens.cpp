@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/scratch/span_shim.h"
 #include "tests/support/reference_lexer.h"
 
 int main(int argc, char** argv) {
