@@ -102,7 +102,7 @@ std::string editBody(std::size_t middle, int version) {
 }
 
 struct figures {
-  series scan, open, full, change, editFull, editDelta, replace, encode;
+  series scan3, scan, open, full, change, editFull, editDelta, replace, encode;
   std::size_t tokens = 0, fullBytes = 0, deltaBytes = 0;
 };
 
@@ -128,6 +128,16 @@ void measure(std::size_t lineCount, int repetitions, int edits, figures& f) {
       const auto start = clock_type::now();
       lexer_lsp::scanQuietly(lines, tokens, categories, spans);
       f.scan.add(millisecondsSince(start));
+    }
+    {
+      std::vector<std::vector<std::string>> tokens;
+      std::vector<std::vector<tokenCategory>> categories;
+      countingBuffer dropped;
+      std::streambuf* const saved = std::cout.rdbuf(&dropped);
+      const auto start = clock_type::now();
+      scanProgram(lines, tokens, categories);
+      f.scan3.add(millisecondsSince(start));
+      std::cout.rdbuf(saved);
     }
     for (const bool delta : {false, true}) {
       countingBuffer counted;
@@ -206,6 +216,7 @@ int main(int argc, char** argv) {
     measure(size, repetitions, edits, f);
     std::printf("== %zu lines, %zu semantic tokens; median (lowest-highest) of %d repetitions\n",
                 size, f.tokens, repetitions);
+    std::printf("scanProgram (3 arguments)          %s\n", f.scan3.text().c_str());
     std::printf("scanProgram (4 arguments)          %s\n", f.scan.text().c_str());
     std::printf("didOpen (parse, split, scan, diagnostics) %s\n", f.open.text().c_str());
     std::printf("first full semantic tokens answer  %s  (%zu bytes)\n", f.full.text().c_str(), f.fullBytes);

@@ -2,9 +2,11 @@
 #include "lsp/server.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "lsp/framing.h"
@@ -87,6 +89,28 @@ std::string dumped(const json& message) {
   // A token cut out of a line by a byte offset of a client may hold a
   // broken UTF-8 sequence; it is sent with U+FFFD in its place.
   return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// The message with the numbers written into the empty array of the last
+// "data" member of its dump. A document's semantic tokens are five numbers
+// a token, millions in a large document: written straight from the vector
+// they take a tenth of the time that a JSON array of JSON numbers takes to
+// be built and dumped, which would be most of the answer's cost.
+std::string dumpedWithData(const json& message, const std::vector<std::uint32_t>& numbers) {
+  std::string text = dumped(message);
+  const std::string_view empty = "\"data\":[]";
+  const std::size_t at = text.rfind(empty);
+  if (at == std::string::npos) throw std::logic_error("the answer has no empty data array");
+  std::string digits(numbers.size() * 11, '\0');
+  char* out = digits.data();
+  char* const end = out + digits.size();
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) *out++ = ',';
+    out = std::to_chars(out, end, numbers[i]).ptr;
+  }
+  digits.resize(static_cast<std::size_t>(out - digits.data()));
+  text.insert(at + empty.size() - 1, digits);
+  return text;
 }
 
 }  // namespace
@@ -200,6 +224,7 @@ bool server::handle(const std::string& body) {
 
 void server::request(const json& id, const std::string& method, const json& params) {
   json result;
+  wholeTokens_ = false;
   try {
     if (shutdown_) throw requestError(kInvalidRequest, "the server is shut down");
     if (method == "initialize") {
@@ -234,7 +259,13 @@ void server::request(const json& id, const std::string& method, const json& para
     replyError(id, kInternalError, error.what());
     return;
   }
-  send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+  const json message = {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
+  if (wholeTokens_) {
+    wholeTokens_ = false;
+    writeFrame(out_, dumpedWithData(message, tokensAnswered_->tokens));
+  } else {
+    send(message);
+  }
 }
 
 void server::notification(const std::string& method, const json& params) {
@@ -304,7 +335,10 @@ json server::semanticTokens(const json& params, bool delta) {
     }
     result = {{"resultId", resultId}, {"edits", std::move(edits)}};
   } else {
-    result = {{"resultId", resultId}, {"data", tokens}};
+    // The numbers go into the empty array as the answer is written.
+    result = {{"resultId", resultId}, {"data", json::array()}};
+    wholeTokens_ = true;
+    tokensAnswered_ = &open;
   }
   open.resultId = resultId;
   open.tokens = std::move(tokens);

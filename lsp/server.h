@@ -77,6 +77,10 @@ class server {
   bool failed_ = false;
   positionEncoding encoding_ = positionEncoding::utf16;
   std::uint64_t nextResultId_ = 1;
+  // Set while the answer being made is a document's whole semantic tokens,
+  // whose numbers are written into it as it is sent.
+  bool wholeTokens_ = false;
+  const openDocument* tokensAnswered_ = nullptr;
   std::map<std::string, openDocument> documents_;
 };
 
