@@ -103,7 +103,7 @@ std::string editBody(std::size_t middle, int version) {
 
 struct figures {
   series scan3, scan, open, full, change, editFull, editDelta, replace, encode;
-  std::size_t tokens = 0, fullBytes = 0, deltaBytes = 0;
+  std::size_t tokens = 0, unknown = 0, fullBytes = 0, deltaBytes = 0;
 };
 
 void measure(std::size_t lineCount, int repetitions, int edits, figures& f) {
@@ -112,6 +112,9 @@ void measure(std::size_t lineCount, int repetitions, int edits, figures& f) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < model.lineCount(); ++i) lines.push_back(model.line(i));
   const std::size_t middle = lineCount / 2;
+  f.unknown = 0;
+  for (std::size_t i = 0; i < model.lineCount(); ++i)
+    f.unknown += static_cast<std::size_t>(std::count(model.categories(i).begin(), model.categories(i).end(), UNKNOWN));
   const std::string open =
       json{{"jsonrpc", "2.0"},
            {"method", "textDocument/didOpen"},
@@ -223,7 +226,7 @@ int main(int argc, char** argv) {
     std::printf("open + first answer / scanProgram  %9.2f x\n", (f.open.median() + f.full.median()) / f.scan.median());
     std::printf("first answer / scanProgram         %9.2f x\n", f.full.median() / f.scan.median());
     std::printf("edit: document update (rescan)     %s\n", f.replace.text().c_str());
-    std::printf("edit: didChange with diagnostics   %s\n", f.change.text().c_str());
+    std::printf("edit: didChange with diagnostics   %s  (%zu diagnostics)\n", f.change.text().c_str(), f.unknown);
     std::printf("edit + full answer                 %s  (%.2f of the first)\n", f.editFull.text().c_str(),
                 f.editFull.median() / f.full.median());
     std::printf("edit + delta answer                %s  (%zu bytes)\n", f.editDelta.text().c_str(), f.deltaBytes);

@@ -74,15 +74,17 @@ const char* label(tokenCategory category) {
   return code >= KEYWORD && code <= COMMENT ? labels[code] : "UNKNOWN";
 }
 
-json positionJson(std::size_t line, std::size_t character) {
-  return {{"line", line}, {"character", character}};
-}
-
-// The range of a token in the client's positions.
-json rangeOf(const document& doc, std::size_t line, const tokenSpan& span,
-             positionEncoding encoding) {
-  return {{"start", positionJson(line, doc.toClient(line, span.column, encoding))},
-          {"end", positionJson(line, doc.toClient(line, span.column + span.length, encoding))}};
+// Makes range the range of a token in the client's positions. Members are
+// set in place: a document may have thousands of diagnostics, and nested
+// initializer lists copy every level.
+void setRange(json& range, const document& doc, std::size_t line, const tokenSpan& span,
+              positionEncoding encoding) {
+  json& start = range["start"];
+  start["line"] = line;
+  start["character"] = doc.toClient(line, span.column, encoding);
+  json& end = range["end"];
+  end["line"] = line;
+  end["character"] = doc.toClient(line, span.column + span.length, encoding);
 }
 
 std::string dumped(const json& message) {
@@ -359,8 +361,9 @@ json server::hover(const json& params) {
     if (!inside) continue;
     const std::string text =
         std::string(label(doc.categories(at.line)[k])) + " `" + doc.tokens(at.line)[k] + "`";
-    return {{"contents", {{"kind", "plaintext"}, {"value", text}}},
-            {"range", rangeOf(doc, at.line, span, encoding_)}};
+    json result = {{"contents", {{"kind", "plaintext"}, {"value", text}}}};
+    setRange(result["range"], doc, at.line, span, encoding_);
+    return result;
   }
   return nullptr;
 }
@@ -419,15 +422,19 @@ void server::publishDiagnostics(const std::string& uri, const openDocument& open
     const std::vector<tokenCategory>& categories = doc.categories(line);
     for (std::size_t k = 0; k < categories.size(); ++k) {
       if (categories[k] != UNKNOWN) continue;
-      diagnostics.push_back({{"range", rangeOf(doc, line, doc.spans(line)[k], encoding_)},
-                             {"severity", 2},
-                             {"source", "lexer"},
-                             {"message", "unrecognised token `" + doc.tokens(line)[k] + "`"}});
+      json& diagnostic = diagnostics.emplace_back(json::value_t::object);
+      setRange(diagnostic["range"], doc, line, doc.spans(line)[k], encoding_);
+      diagnostic["severity"] = 2;
+      diagnostic["source"] = "lexer";
+      diagnostic["message"] = "unrecognised token `" + doc.tokens(line)[k] + "`";
     }
   }
-  send({{"jsonrpc", "2.0"},
-        {"method", "textDocument/publishDiagnostics"},
-        {"params", {{"uri", uri}, {"version", open.version}, {"diagnostics", std::move(diagnostics)}}}});
+  json message = {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}};
+  json& params = message["params"];
+  params["uri"] = uri;
+  params["version"] = open.version;
+  params["diagnostics"] = std::move(diagnostics);
+  send(message);
 }
 
 int runServer(std::istream& in, std::ostream& out, std::ostream& log) {
