@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "lexer/lexer.h"
-#include "lsp/scratch/span_shim.h"
 
 namespace lexer_lsp {
 

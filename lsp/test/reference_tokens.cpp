@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "lsp/scratch/span_shim.h"
 #include "tests/support/reference_lexer.h"
 
 int main(int argc, char** argv) {
