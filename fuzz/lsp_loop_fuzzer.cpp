@@ -10,7 +10,8 @@
 // Checks: the loop ends; everything it writes is whole frames, each a JSON
 // object of JSON-RPC 2.0; its log is whole lines; and every open document,
 // after whatever edits it went through, has exactly the lines, tokens,
-// categories and spans of a document opened fresh with its text.
+// categories and spans of a document opened fresh with its text, and the
+// semantic tokens kept edit by edit are those of that fresh document.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(fresh.categories(line) == doc.categories(line));
       FUZZ_CHECK(sameSpans(fresh.spans(line), doc.spans(line)));
     }
+    if (open.semanticKept)
+      FUZZ_CHECK(open.semantic.data() == lexer_lsp::encodeSemanticTokens(fresh, session.encoding()));
   }
   return 0;
 }

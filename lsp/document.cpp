@@ -210,7 +210,7 @@ touchedLines document::replace(position start, position end,
   splice(tokens_, newTokens);
   splice(categories_, newCategories);
   splice(spans_, newSpans);
-  return {first, added};
+  return {first, added, removed};
 }
 
 }  // namespace lexer_lsp

@@ -22,11 +22,12 @@ struct position {
   std::size_t character = 0;
 };
 
-// The lines [first, first + count) of the document after an edit are new
-// and scanned afresh; removed lines that stood there are gone.
+// An edit replaced the lines [first, first + removed) of the document with
+// the lines [first, first + count), scanned afresh.
 struct touchedLines {
   std::size_t first = 0;
   std::size_t count = 0;
+  std::size_t removed = 0;
 };
 
 class document {

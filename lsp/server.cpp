@@ -138,29 +138,101 @@ int tokenTypeOf(tokenCategory category) {
   }
 }
 
-std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
-                                                positionEncoding encoding) {
-  std::vector<std::uint32_t> data;
-  std::size_t previousLine = 0;
+namespace {
+
+// Appends start, length and type of each semantic token of a line, in the
+// client's units.
+void lineTokens(const document& doc, std::size_t line, positionEncoding encoding,
+                std::vector<std::uint32_t>& out) {
+  const std::vector<tokenCategory>& categories = doc.categories(line);
+  const std::vector<tokenSpan>& spans = doc.spans(line);
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    const int type = tokenTypeOf(categories[k]);
+    if (type < 0 || spans[k].length == 0) continue;
+    const std::size_t start = doc.toClient(line, spans[k].column, encoding);
+    const std::size_t end = doc.toClient(line, spans[k].column + spans[k].length, encoding);
+    out.push_back(static_cast<std::uint32_t>(start));
+    out.push_back(static_cast<std::uint32_t>(end - start));
+    out.push_back(static_cast<std::uint32_t>(type));
+  }
+}
+
+// Appends the tokens of lines [first, end) in the relative encoding, after
+// a token on previousLine (0 when there is none before them), and returns
+// the line of the last token appended, or previousLine.
+std::size_t appendRelative(const document& doc, std::size_t first, std::size_t end,
+                           std::size_t previousLine, positionEncoding encoding,
+                           std::vector<std::uint32_t>& data,
+                           std::vector<std::size_t>* firstToken) {
+  std::vector<std::uint32_t> triples;
   std::size_t previousStart = 0;
-  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
-    const std::vector<tokenCategory>& categories = doc.categories(line);
-    const std::vector<tokenSpan>& spans = doc.spans(line);
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-      const int type = tokenTypeOf(categories[k]);
-      if (type < 0 || spans[k].length == 0) continue;
-      const std::size_t start = doc.toClient(line, spans[k].column, encoding);
-      const std::size_t end = doc.toClient(line, spans[k].column + spans[k].length, encoding);
+  for (std::size_t line = first; line < end; ++line) {
+    if (firstToken != nullptr) firstToken->push_back(data.size() / 5);
+    triples.clear();
+    lineTokens(doc, line, encoding, triples);
+    for (std::size_t t = 0; t < triples.size(); t += 3) {
+      const std::size_t start = triples[t];
       data.push_back(static_cast<std::uint32_t>(line - previousLine));
       data.push_back(static_cast<std::uint32_t>(line == previousLine ? start - previousStart : start));
-      data.push_back(static_cast<std::uint32_t>(end - start));
-      data.push_back(static_cast<std::uint32_t>(type));
+      data.push_back(triples[t + 1]);
+      data.push_back(triples[t + 2]);
       data.push_back(0);
       previousLine = line;
       previousStart = start;
     }
   }
+  return previousLine;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
+                                                positionEncoding encoding) {
+  std::vector<std::uint32_t> data;
+  appendRelative(doc, 0, doc.lineCount(), 0, encoding, data, nullptr);
   return data;
+}
+
+void semanticTokensCache::rebuild(const document& doc, positionEncoding encoding) {
+  data_.clear();
+  firstToken_.clear();
+  firstToken_.reserve(doc.lineCount() + 1);
+  appendRelative(doc, 0, doc.lineCount(), 0, encoding, data_, &firstToken_);
+  firstToken_.push_back(data_.size() / 5);
+}
+
+void semanticTokensCache::update(const document& doc, positionEncoding encoding,
+                                 touchedLines touched) {
+  const auto lineOfToken = [this](std::size_t token) {
+    return static_cast<std::size_t>(
+        std::upper_bound(firstToken_.begin(), firstToken_.end(), token) - firstToken_.begin() - 1);
+  };
+  const std::size_t oldBegin = firstToken_[touched.first];
+  const std::size_t oldEnd = firstToken_[touched.first + touched.removed];
+  const std::size_t oldTotal = firstToken_.back();
+  const std::size_t previousLine = oldBegin > 0 ? lineOfToken(oldBegin - 1) : 0;
+  // The first token after the edit's lines: its line as it is now.
+  const bool followed = oldEnd < oldTotal;
+  const std::size_t followingLine =
+      followed ? lineOfToken(oldEnd) - touched.removed + touched.count : 0;
+
+  std::vector<std::uint32_t> fresh;
+  std::vector<std::size_t> freshFirst;
+  const std::size_t lastLine = appendRelative(doc, touched.first, touched.first + touched.count,
+                                              previousLine, encoding, fresh, &freshFirst);
+  const std::size_t freshTokens = fresh.size() / 5;
+  const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+  data_.erase(at(data_, oldBegin * 5), at(data_, oldEnd * 5));
+  data_.insert(at(data_, oldBegin * 5), fresh.begin(), fresh.end());
+  // A token on a line after the edit follows a token on another line, so
+  // its start stays absolute; only its line delta changes.
+  if (followed) data_[(oldBegin + freshTokens) * 5] = static_cast<std::uint32_t>(followingLine - lastLine);
+
+  for (std::size_t& first : freshFirst) first += oldBegin;
+  firstToken_.erase(at(firstToken_, touched.first), at(firstToken_, touched.first + touched.removed));
+  firstToken_.insert(at(firstToken_, touched.first), freshFirst.begin(), freshFirst.end());
+  for (std::size_t i = touched.first + touched.count; i < firstToken_.size(); ++i)
+    firstToken_[i] = firstToken_[i] + freshTokens - (oldEnd - oldBegin);
 }
 
 server::server(std::ostream& out, std::ostream& log) : out_(out), log_(log) {}
@@ -312,7 +384,11 @@ server::openDocument& server::opened(const json& params) {
 
 json server::semanticTokens(const json& params, bool delta) {
   openDocument& open = opened(params);
-  std::vector<std::uint32_t> tokens = encodeSemanticTokens(open.doc, encoding_);
+  if (!open.semanticKept) {
+    open.semantic.rebuild(open.doc, encoding_);
+    open.semanticKept = true;
+  }
+  const std::vector<std::uint32_t>& tokens = open.semantic.data();
   const std::string resultId = std::to_string(nextResultId_++);
   json result;
   const json* previous = delta ? &member(params, "previousResultId") : nullptr;
@@ -320,13 +396,14 @@ json server::semanticTokens(const json& params, bool delta) {
       previous->get_ref<const std::string&>() == open.resultId) {
     // One edit from the first number that differs to the last one.
     const std::vector<std::uint32_t>& old = open.tokens;
-    std::size_t prefix = 0;
     const std::size_t shorter = std::min(old.size(), tokens.size());
-    while (prefix < shorter && old[prefix] == tokens[prefix]) ++prefix;
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix &&
-           old[old.size() - 1 - suffix] == tokens[tokens.size() - 1 - suffix])
-      ++suffix;
+    const std::size_t prefix = static_cast<std::size_t>(
+        std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(shorter), tokens.begin()).first -
+        old.begin());
+    const std::size_t suffix = static_cast<std::size_t>(
+        std::mismatch(old.rbegin(), old.rbegin() + static_cast<std::ptrdiff_t>(shorter - prefix), tokens.rbegin())
+            .first -
+        old.rbegin());
     json edits = json::array();
     if (prefix + suffix < old.size() || prefix + suffix < tokens.size()) {
       edits.push_back({{"start", prefix},
@@ -343,7 +420,7 @@ json server::semanticTokens(const json& params, bool delta) {
     tokensAnswered_ = &open;
   }
   open.resultId = resultId;
-  open.tokens = std::move(tokens);
+  open.tokens = tokens;
   return result;
 }
 
@@ -373,9 +450,9 @@ void server::didOpen(const json& params) {
   const std::string& uri = stringMember(item, "uri");
   const std::string& text = stringMember(item, "text");
   const json& version = member(item, "version");
-  openDocument open{document(text), version.is_number_integer() ? version.get<std::int64_t>() : 0, {}, {}};
-  auto [where, added] = documents_.insert_or_assign(uri, std::move(open));
-  (void)added;
+  openDocument open(text);
+  if (version.is_number_integer()) open.version = version.get<std::int64_t>();
+  const auto where = documents_.insert_or_assign(uri, std::move(open)).first;
   publishDiagnostics(uri, where->second);
 }
 
@@ -393,10 +470,13 @@ void server::didChange(const json& params) {
     const std::string& text = stringMember(change, "text");
     if (change.contains("range")) {
       const json& range = member(change, "range");
-      open.doc.replace(positionOf(member(range, "start")), positionOf(member(range, "end")),
-                       text, encoding_);
+      const position start = positionOf(member(range, "start"));
+      const position end = positionOf(member(range, "end"));
+      const touchedLines touched = open.doc.replace(start, end, text, encoding_);
+      if (open.semanticKept) open.semantic.update(open.doc, encoding_, touched);
     } else {
       open.doc.replaceAll(text);
+      open.semanticKept = false;
     }
   }
   const json& version = member(member(params, "textDocument"), "version");

@@ -27,6 +27,24 @@ int tokenTypeOf(tokenCategory category);
 std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
                                                 positionEncoding encoding);
 
+// The same numbers, kept up to date edit by edit: an edit re-encodes its
+// own lines, and of the tokens after them only the first changes (its line
+// delta), so the cost of an edit does not grow with the document past
+// moving the numbers after it.
+class semanticTokensCache {
+ public:
+  void rebuild(const document& doc, positionEncoding encoding);
+  // After doc.replace() gave touched; the cache held doc's tokens before.
+  void update(const document& doc, positionEncoding encoding, touchedLines touched);
+  const std::vector<std::uint32_t>& data() const { return data_; }
+
+ private:
+  std::vector<std::uint32_t> data_;
+  // Entry i: the index of line i's first token; one entry more at the end,
+  // the number of tokens.
+  std::vector<std::size_t> firstToken_;
+};
+
 class server {
  public:
   // Answers and notifications go to out as frames; the server's own
@@ -43,13 +61,18 @@ class server {
   void note(const std::string& what);
 
   struct openDocument {
+    explicit openDocument(const std::string& text) : doc(text) {}
     document doc;
     std::int64_t version = 0;
+    // The document's semantic tokens, once asked for.
+    semanticTokensCache semantic;
+    bool semanticKept = false;
     // The last semantic tokens sent, and the id they were sent under, for
     // the delta request.
     std::string resultId;
     std::vector<std::uint32_t> tokens;
   };
+  positionEncoding encoding() const { return encoding_; }
   // The open documents, by URI.
   const std::map<std::string, openDocument>& documents() const { return documents_; }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lsp/document.h"
+#include "lsp/server.h"
 
 namespace {
 
@@ -161,8 +162,9 @@ bool sameSpans(const std::vector<tokenSpan>& a, const std::vector<tokenSpan>& b)
 }
 
 // Random edits of text with every kind of line end and characters of one
-// to four bytes; after each, the document has the model's text, and every
-// line the tokens, categories and spans of a document opened fresh on it.
+// to four bytes; after each, the document has the model's text, every line
+// the tokens, categories and spans of a document opened fresh on it, and
+// the semantic tokens kept edit by edit are those encoded afresh.
 TEST(DocumentEdits, RandomEditsMatchTheModelAndAFreshScan) {
   const std::vector<std::string> pieces = {"x", "=", "3", " ", "\t", "\"", "_", "if", "<=", "//",
                                            "\n", "\r", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD",
@@ -173,6 +175,8 @@ TEST(DocumentEdits, RandomEditsMatchTheModelAndAFreshScan) {
     std::string model;
     for (int i = 0; i < 60; ++i) model += pieces[pick(pieces.size() - 1)];
     document doc(model);
+    lexer_lsp::semanticTokensCache kept;
+    kept.rebuild(doc, encoding);
     for (int step = 0; step < 400; ++step) {
       const std::size_t lines = doc.lineCount();
       const position a{pick(lines), pick(8)};
@@ -183,8 +187,9 @@ TEST(DocumentEdits, RandomEditsMatchTheModelAndAFreshScan) {
       std::size_t to = modelOffset(model, b, encoding);
       if (to < from) std::swap(from, to);
       model.replace(from, to - from, text);
-      doc.replace(a, b, text, encoding);
+      kept.update(doc, encoding, doc.replace(a, b, text, encoding));
       ASSERT_EQ(doc.text(), model) << "step " << step;
+      ASSERT_EQ(kept.data(), lexer_lsp::encodeSemanticTokens(doc, encoding)) << "step " << step;
       const document fresh(model);
       ASSERT_EQ(doc.lineCount(), fresh.lineCount()) << "step " << step;
       for (std::size_t line = 0; line < doc.lineCount(); ++line) {
