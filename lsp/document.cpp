@@ -17,6 +17,10 @@ class droppingBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
+char anyUnknown(const std::vector<tokenCategory>& categories) {
+  return std::find(categories.begin(), categories.end(), UNKNOWN) != categories.end() ? 1 : 0;
+}
+
 bool allAscii(const std::string& text) {
   return std::none_of(text.begin(), text.end(),
                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -53,6 +57,8 @@ void document::scanAll() {
   ascii_.assign(lines_.size(), 1);
   for (std::size_t i = 0; i < lines_.size(); ++i) ascii_[i] = allAscii(lines_[i]) ? 1 : 0;
   scanQuietly(lines_, tokens_, categories_, spans_);
+  unknown_.resize(lines_.size());
+  for (std::size_t i = 0; i < lines_.size(); ++i) unknown_[i] = anyUnknown(categories_[i]);
 }
 
 void document::split(const std::string& text, std::vector<std::string>& lines,
@@ -203,10 +209,15 @@ touchedLines document::replace(position start, position end,
     }
   };
   std::vector<char> newAscii(added);
-  for (std::size_t i = 0; i < added; ++i) newAscii[i] = allAscii(newLines[i]) ? 1 : 0;
+  std::vector<char> newUnknown(added);
+  for (std::size_t i = 0; i < added; ++i) {
+    newAscii[i] = allAscii(newLines[i]) ? 1 : 0;
+    newUnknown[i] = anyUnknown(newCategories[i]);
+  }
   splice(lines_, newLines);
   splice(ends_, newEnds);
   splice(ascii_, newAscii);
+  splice(unknown_, newUnknown);
   splice(tokens_, newTokens);
   splice(categories_, newCategories);
   splice(spans_, newSpans);

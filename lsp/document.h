@@ -48,6 +48,10 @@ class document {
   const std::vector<std::string>& tokens(std::size_t index) const { return tokens_[index]; }
   const std::vector<tokenCategory>& categories(std::size_t index) const { return categories_[index]; }
   const std::vector<tokenSpan>& spans(std::size_t index) const { return spans_[index]; }
+  // Whether a line has an unrecognised token: a flat table, which the
+  // diagnostics of a large document read without visiting every line's
+  // categories.
+  bool hasUnknown(std::size_t index) const { return unknown_[index] != 0; }
   // The document's text, line ends included.
   std::string text() const;
 
@@ -67,6 +71,7 @@ class document {
   std::vector<std::string> lines_;
   std::vector<lineEnd> ends_;
   std::vector<char> ascii_;
+  std::vector<char> unknown_;
   std::vector<std::vector<std::string>> tokens_;
   std::vector<std::vector<tokenCategory>> categories_;
   std::vector<std::vector<tokenSpan>> spans_;

@@ -499,6 +499,7 @@ void server::publishDiagnostics(const std::string& uri, const openDocument& open
   json diagnostics = json::array();
   const document& doc = open.doc;
   for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    if (!doc.hasUnknown(line)) continue;
     const std::vector<tokenCategory>& categories = doc.categories(line);
     for (std::size_t k = 0; k < categories.size(); ++k) {
       if (categories[k] != UNKNOWN) continue;
