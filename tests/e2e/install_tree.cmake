@@ -4,7 +4,7 @@
 # of each configuration in TARGETS_CONFIG_FILES), lexer.pc and the documents.
 # Expects INSTALL_BINDIR, INSTALL_LIBDIR, INSTALL_INCLUDEDIR, INSTALL_DOCDIR,
 # PROGRAM_NAME and LIBRARY_FILES (the library's files, as the build makes
-# them).
+# them); SERVER_NAME when the build has the language server.
 function(expected_install_tree out_var)
   set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
   set(expected
@@ -21,6 +21,10 @@ function(expected_install_tree out_var)
   foreach(file IN LISTS ARGN)
     list(APPEND expected "${cmakedir}/${file}")
   endforeach()
+  # SERVER_NAME: the language server's file, where the build has it.
+  if(SERVER_NAME)
+    list(APPEND expected "${INSTALL_BINDIR}/${SERVER_NAME}")
+  endif()
   list(SORT expected)
   set(${out_var} "${expected}" PARENT_SCOPE)
 endfunction()
