@@ -93,16 +93,26 @@ std::string dumped(const json& message) {
   return message.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// The message with the numbers written into the empty array of the last
-// "data" member of its dump. A document's semantic tokens are five numbers
+// The dump of a message whose member name is an empty array, with items
+// (JSON text, comma-separated) put inside that array. No string of the dump
+// can hold the member's name with its quotes unescaped, so the one place
+// found is the member.
+std::string dumpedWithItems(const json& message, std::string_view name, const std::string& items) {
+  std::string text = dumped(message);
+  std::string empty = "\"";
+  empty += name;
+  empty += "\":[]";
+  const std::size_t at = text.rfind(empty);
+  if (at == std::string::npos) throw std::logic_error("the message has no empty " + std::string(name));
+  text.insert(at + empty.size() - 1, items);
+  return text;
+}
+
+// The numbers as JSON text. A document's semantic tokens are five numbers
 // a token, millions in a large document: written straight from the vector
 // they take a tenth of the time that a JSON array of JSON numbers takes to
 // be built and dumped, which would be most of the answer's cost.
-std::string dumpedWithData(const json& message, const std::vector<std::uint32_t>& numbers) {
-  std::string text = dumped(message);
-  const std::string_view empty = "\"data\":[]";
-  const std::size_t at = text.rfind(empty);
-  if (at == std::string::npos) throw std::logic_error("the answer has no empty data array");
+std::string numbersText(const std::vector<std::uint32_t>& numbers) {
   std::string digits(numbers.size() * 11, '\0');
   char* out = digits.data();
   char* const end = out + digits.size();
@@ -111,8 +121,7 @@ std::string dumpedWithData(const json& message, const std::vector<std::uint32_t>
     out = std::to_chars(out, end, numbers[i]).ptr;
   }
   digits.resize(static_cast<std::size_t>(out - digits.data()));
-  text.insert(at + empty.size() - 1, digits);
-  return text;
+  return digits;
 }
 
 }  // namespace
@@ -336,7 +345,7 @@ void server::request(const json& id, const std::string& method, const json& para
   const json message = {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
   if (wholeTokens_) {
     wholeTokens_ = false;
-    writeFrame(out_, dumpedWithData(message, tokensAnswered_->tokens));
+    writeFrame(out_, dumpedWithItems(message, "data", numbersText(tokensAnswered_->tokens)));
   } else {
     send(message);
   }
@@ -474,9 +483,16 @@ void server::didChange(const json& params) {
       const position end = positionOf(member(range, "end"));
       const touchedLines touched = open.doc.replace(start, end, text, encoding_);
       if (open.semanticKept) open.semantic.update(open.doc, encoding_, touched);
+      // The touched lines' diagnostics are made again; the others move.
+      auto& kept = open.diagnostics;
+      const auto at = [&kept](std::size_t i) { return kept.begin() + static_cast<std::ptrdiff_t>(i); };
+      kept.erase(at(std::min(touched.first, kept.size())),
+                 at(std::min(touched.first + touched.removed, kept.size())));
+      kept.insert(at(std::min(touched.first, kept.size())), touched.count, {});
     } else {
       open.doc.replaceAll(text);
       open.semanticKept = false;
+      open.diagnostics.clear();
     }
   }
   const json& version = member(member(params, "textDocument"), "version");
@@ -495,27 +511,37 @@ void server::didClose(const json& params) {
         {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
 }
 
-void server::publishDiagnostics(const std::string& uri, const openDocument& open) {
-  json diagnostics = json::array();
+void server::publishDiagnostics(const std::string& uri, openDocument& open) {
   const document& doc = open.doc;
+  open.diagnostics.resize(doc.lineCount());
+  std::string items;
   for (std::size_t line = 0; line < doc.lineCount(); ++line) {
     if (!doc.hasUnknown(line)) continue;
-    const std::vector<tokenCategory>& categories = doc.categories(line);
-    for (std::size_t k = 0; k < categories.size(); ++k) {
-      if (categories[k] != UNKNOWN) continue;
-      json& diagnostic = diagnostics.emplace_back(json::value_t::object);
-      setRange(diagnostic["range"], doc, line, doc.spans(line)[k], encoding_);
-      diagnostic["severity"] = 2;
-      diagnostic["source"] = "lexer";
-      diagnostic["message"] = "unrecognised token `" + doc.tokens(line)[k] + "`";
+    openDocument::lineDiagnostics& kept = open.diagnostics[line];
+    if (kept.madeFor != line) {
+      json diagnostics = json::array();
+      const std::vector<tokenCategory>& categories = doc.categories(line);
+      for (std::size_t k = 0; k < categories.size(); ++k) {
+        if (categories[k] != UNKNOWN) continue;
+        json& diagnostic = diagnostics.emplace_back(json::value_t::object);
+        setRange(diagnostic["range"], doc, line, doc.spans(line)[k], encoding_);
+        diagnostic["severity"] = 2;
+        diagnostic["source"] = "lexer";
+        diagnostic["message"] = "unrecognised token `" + doc.tokens(line)[k] + "`";
+      }
+      const std::string text = dumped(diagnostics);
+      kept.text.assign(text, 1, text.size() - 2);  // without the brackets
+      kept.madeFor = line;
     }
+    if (!items.empty()) items += ',';
+    items += kept.text;
   }
   json message = {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}};
   json& params = message["params"];
   params["uri"] = uri;
   params["version"] = open.version;
-  params["diagnostics"] = std::move(diagnostics);
-  send(message);
+  params["diagnostics"] = json::array();
+  writeFrame(out_, dumpedWithItems(message, "diagnostics", items));
 }
 
 int runServer(std::istream& in, std::ostream& out, std::ostream& log) {

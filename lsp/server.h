@@ -67,6 +67,14 @@ class server {
     // The document's semantic tokens, once asked for.
     semanticTokensCache semantic;
     bool semanticKept = false;
+    // Each line's diagnostics as JSON text, the objects separated by
+    // commas, made for the line number in madeFor: a line keeps its text
+    // until it is scanned again or moves.
+    struct lineDiagnostics {
+      std::string text;
+      std::size_t madeFor = static_cast<std::size_t>(-1);
+    };
+    std::vector<lineDiagnostics> diagnostics;
     // The last semantic tokens sent, and the id they were sent under, for
     // the delta request.
     std::string resultId;
@@ -87,7 +95,7 @@ class server {
   void didOpen(const nlohmann::json& params);
   void didChange(const nlohmann::json& params);
   void didClose(const nlohmann::json& params);
-  void publishDiagnostics(const std::string& uri, const openDocument& open);
+  void publishDiagnostics(const std::string& uri, openDocument& open);
   openDocument& opened(const nlohmann::json& params);
 
   void replyError(const nlohmann::json& id, int code, const std::string& message);

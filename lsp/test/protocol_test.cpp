@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -366,6 +367,42 @@ TEST(Documents, CloseClearsDiagnosticsAndForgetsTheDocument) {
   EXPECT_EQ(published[0]["params"]["diagnostics"].size(), 1u);
   EXPECT_EQ(published[1]["params"]["diagnostics"], json::array());
   EXPECT_EQ(s.answer(2)["error"]["code"], -32803);
+}
+
+// Diagnostics are kept line by line and made again only for the lines an
+// edit touches or moves: after every edit of a random series (lines split,
+// joined, added, removed) they are those of a document opened fresh on the
+// text, and so are the semantic tokens.
+TEST(Documents, DiagnosticsAndTokensKeptAcrossEditsEqualAFreshOpen) {
+  const std::vector<std::string> pieces = {"_x", " ", "\n", "\r\n", "1a", "=", "\xC3\xA9", "\"", "while", "."};
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
+  std::ostringstream out, log;
+  lexer_lsp::server edited(out, log);
+  edited.handle(initialize().dump());
+  edited.handle(didOpen(kUri, "a _b\n\n1x y\n.\n").dump());
+  out.str("");
+  for (int step = 0; step < 150; ++step) {
+    const std::size_t lines = edited.documents().at(kUri).doc.lineCount();
+    std::string text;
+    for (std::size_t n = pick(2); n > 0; --n) text += pieces[pick(pieces.size() - 1)];
+    const std::size_t line = pick(lines - 1);
+    edited.handle(edit(kUri, step + 2, line, pick(4), pick(1) ? line : pick(lines), pick(4), text).dump());
+    edited.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+    const std::vector<json> sent = messagesOf(out.str());
+    out.str("");
+    ASSERT_EQ(sent.size(), 2u);
+
+    std::ostringstream freshOut, freshLog;
+    lexer_lsp::server fresh(freshOut, freshLog);
+    fresh.handle(initialize().dump());
+    fresh.handle(didOpen(kUri, edited.documents().at(kUri).doc.text(), step + 2).dump());
+    fresh.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+    const std::vector<json> expected = messagesOf(freshOut.str());
+    ASSERT_EQ(sent[0]["params"], expected[1]["params"]) << "step " << step;
+    ASSERT_EQ(sent[1]["result"]["data"], expected[2]["result"]["data"]) << "step " << step;
+  }
+  EXPECT_EQ(log.str(), "");
 }
 
 // The library writes a notice on std::cout for every unrecognised token;
