@@ -3,7 +3,8 @@
 // written from the token itself: no block as large as the token is
 // allocated for it, by classifyTokens or by scanProgram beyond the token's
 // own string. A program of its own, since it replaces operator new to see
-// the size of every allocation.
+// the size of every allocation; skipped where the library's allocations do
+// not reach that operator new (a DLL's go to its own).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -108,6 +109,25 @@ TEST(NoticeMemory, HugeUnrecognisedTokenIsNotCopied) {
   {
     ShapeBuffer out;
     testSupport::StreamRedirect redirect(std::cout, out);
+    const std::vector<std::string> lines = {token};
+    std::vector<std::vector<std::string>> tokenTable;
+    std::vector<std::vector<tokenCategory>> categoryTable;
+    const counting scope;
+    scanProgram(lines, tokenTable, categoryTable);
+    if (largeAllocations == 0) {
+      // Not even the token's own string: the library allocates through an
+      // operator new of its own, as a DLL does.
+      GTEST_SKIP() << "the library's allocations are not seen from here";
+    }
+    EXPECT_EQ(largeAllocations, 1) << "scanProgram: the token's string alone";
+    EXPECT_EQ(out.shape, shape);
+    EXPECT_EQ(out.flushes, flushes);
+    ASSERT_EQ(tokenTable.size(), 1u);
+    EXPECT_EQ(tokenTable[0], std::vector<std::string>{token});
+  }
+  {
+    ShapeBuffer out;
+    testSupport::StreamRedirect redirect(std::cout, out);
     const std::vector<std::string> tokens = {token};
     std::vector<tokenCategory> categories;
     categories.reserve(1);
@@ -116,20 +136,6 @@ TEST(NoticeMemory, HugeUnrecognisedTokenIsNotCopied) {
     EXPECT_EQ(largeAllocations, 0) << "classifyTokens";
     EXPECT_EQ(out.shape, shape);
     EXPECT_EQ(out.flushes, flushes);
-  }
-  {
-    ShapeBuffer out;
-    testSupport::StreamRedirect redirect(std::cout, out);
-    const std::vector<std::string> lines = {token};
-    std::vector<std::vector<std::string>> tokenTable;
-    std::vector<std::vector<tokenCategory>> categoryTable;
-    const counting scope;
-    scanProgram(lines, tokenTable, categoryTable);
-    EXPECT_EQ(largeAllocations, 1) << "scanProgram: the token's string alone";
-    EXPECT_EQ(out.shape, shape);
-    EXPECT_EQ(out.flushes, flushes);
-    ASSERT_EQ(tokenTable.size(), 1u);
-    EXPECT_EQ(tokenTable[0], std::vector<std::string>{token});
   }
 }
 
