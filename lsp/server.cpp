@@ -149,23 +149,6 @@ int tokenTypeOf(tokenCategory category) {
 
 namespace {
 
-// Appends start, length and type of each semantic token of a line, in the
-// client's units.
-void lineTokens(const document& doc, std::size_t line, positionEncoding encoding,
-                std::vector<std::uint32_t>& out) {
-  const std::vector<tokenCategory>& categories = doc.categories(line);
-  const std::vector<tokenSpan>& spans = doc.spans(line);
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const int type = tokenTypeOf(categories[k]);
-    if (type < 0 || spans[k].length == 0) continue;
-    const std::size_t start = doc.toClient(line, spans[k].column, encoding);
-    const std::size_t end = doc.toClient(line, spans[k].column + spans[k].length, encoding);
-    out.push_back(static_cast<std::uint32_t>(start));
-    out.push_back(static_cast<std::uint32_t>(end - start));
-    out.push_back(static_cast<std::uint32_t>(type));
-  }
-}
-
 // Appends the tokens of lines [first, end) in the relative encoding, after
 // a token on previousLine (0 when there is none before them), and returns
 // the line of the last token appended, or previousLine.
@@ -173,19 +156,22 @@ std::size_t appendRelative(const document& doc, std::size_t first, std::size_t e
                            std::size_t previousLine, positionEncoding encoding,
                            std::vector<std::uint32_t>& data,
                            std::vector<std::size_t>* firstToken) {
-  std::vector<std::uint32_t> triples;
   std::size_t previousStart = 0;
   for (std::size_t line = first; line < end; ++line) {
     if (firstToken != nullptr) firstToken->push_back(data.size() / 5);
-    triples.clear();
-    lineTokens(doc, line, encoding, triples);
-    for (std::size_t t = 0; t < triples.size(); t += 3) {
-      const std::size_t start = triples[t];
-      data.push_back(static_cast<std::uint32_t>(line - previousLine));
-      data.push_back(static_cast<std::uint32_t>(line == previousLine ? start - previousStart : start));
-      data.push_back(triples[t + 1]);
-      data.push_back(triples[t + 2]);
-      data.push_back(0);
+    const std::vector<tokenCategory>& categories = doc.categories(line);
+    const std::vector<tokenSpan>& spans = doc.spans(line);
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      const int type = tokenTypeOf(categories[k]);
+      if (type < 0 || spans[k].length == 0) continue;
+      const std::size_t start = doc.toClient(line, spans[k].column, encoding);
+      const std::size_t length =
+          doc.toClient(line, spans[k].column + spans[k].length, encoding) - start;
+      const std::uint32_t numbers[5] = {
+          static_cast<std::uint32_t>(line - previousLine),
+          static_cast<std::uint32_t>(line == previousLine ? start - previousStart : start),
+          static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(type), 0};
+      data.insert(data.end(), numbers, numbers + 5);
       previousLine = line;
       previousStart = start;
     }
@@ -204,6 +190,7 @@ std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
 
 void semanticTokensCache::rebuild(const document& doc, positionEncoding encoding) {
   data_.clear();
+  data_.reserve(doc.lineCount() * 20);
   firstToken_.clear();
   firstToken_.reserve(doc.lineCount() + 1);
   appendRelative(doc, 0, doc.lineCount(), 0, encoding, data_, &firstToken_);
