@@ -9,9 +9,10 @@
 #                                   libFuzzer, libc++, 32-bit, MinGW-w64 with wine,
 #                                   the benchmarks and their peer scanners, strace
 #                                   for the benchmarks' count of write calls, the
-#                                   WebAssembly build with node and Chromium, and
-#                                   the fresh-machine check, and lintian and
-#                                   man-db for the checks of the Debian packages
+#                                   WebAssembly build with node and Chromium, the
+#                                   language server (nlohmann/json, Neovim), the
+#                                   fresh-machine check, and lintian and man-db
+#                                   for the checks of the Debian packages
 #
 # Runs apt-get as root, through sudo when not root. Packages already
 # installed are left alone, and nothing is fetched when none is missing.
@@ -97,3 +98,8 @@ install_missing "libclang-rt-${clang_major}-dev" "libc++-${clang_major}-dev" "li
 install_missing emscripten node-acorn chromium
 command -v node >/dev/null 2>&1 || install_missing nodejs
 command -v npm >/dev/null 2>&1 || install_missing npm
+
+# The language server: nlohmann/json to build it, Neovim for its editor
+# test (its node client's modules come from lsp/test/node's lock file), and
+# tmux for the picture of it in the README.
+install_missing nlohmann-json3-dev neovim tmux

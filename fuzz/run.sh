@@ -6,7 +6,8 @@
 #   fuzz/run.sh [SECONDS_PER_TARGET]      default 60, or $FUZZ_SECONDS
 #
 #   FUZZ_WORKERS  fuzzing processes per target (default 1)
-#   FUZZ_TARGETS  targets to run (default: tokenize_line scan_report dialogue)
+#   FUZZ_TARGETS  targets to run (default: tokenize_line scan_report dialogue,
+#                 and lsp_loop where the language server is built)
 #   FUZZ_BUILD    build folder (default: build-fuzz)
 #
 # Exits non-zero on any finding (crash, failed check, leak, timeout, out of
@@ -53,6 +54,10 @@ fi
 (cd "$root" && cmake --preset fuzz -B "$build" "${generator[@]}") >"$probe/configure.log" 2>&1 ||
   { cat "$probe/configure.log"; exit 1; }
 cmake --build "$build" -j8 || exit 1
+# The language server's target is there when nlohmann/json is.
+if [[ -z ${FUZZ_TARGETS:-} && -x $build/bin/lsp_loop_fuzzer ]]; then
+  targets="$targets lsp_loop"
+fi
 
 pids=()
 for target in $targets; do

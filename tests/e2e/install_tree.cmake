@@ -5,7 +5,8 @@
 # and the documents. Expects INSTALL_BINDIR, INSTALL_LIBDIR,
 # INSTALL_INCLUDEDIR, INSTALL_DOCDIR, PROGRAM_NAME, LIBRARY_FILES (the
 # library's files, as the build makes them) and MAN_PAGE; DEBIAN_DOCS adds
-# the copyright file and changelog of each Debian package the build makes.
+# the copyright file and changelog of each Debian package the build makes;
+# SERVER_NAME when the build has the language server.
 function(expected_install_tree out_var)
   set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
   set(expected
@@ -26,6 +27,10 @@ function(expected_install_tree out_var)
   foreach(file IN LISTS ARGN)
     list(APPEND expected "${cmakedir}/${file}")
   endforeach()
+  # SERVER_NAME: the language server's file, where the build has it.
+  if(SERVER_NAME)
+    list(APPEND expected "${INSTALL_BINDIR}/${SERVER_NAME}")
+  endif()
   list(SORT expected)
   set(${out_var} "${expected}" PARENT_SCOPE)
 endfunction()

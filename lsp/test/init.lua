@@ -1,0 +1,115 @@
+-- SPDX-License-Identifier: MIT
+-- init.lua - Neovim with lexer-lsp on *.lx files, for the tests and the
+-- README's picture:
+--
+--   LEXER_LSP=path/to/lexer-lsp nvim --headless -u lsp/test/init.lua FILE.lx
+--
+-- It starts the server on the file and, once the diagnostics have come,
+-- colours the file by the server's semantic tokens (this Neovim has no
+-- semantic highlighting of its own). With LEXER_LSP_REPORT set it then
+-- writes what the editor holds to that file, as JSON, and quits: the
+-- diagnostics as vim.diagnostic.get() gives them, the hover text at each
+-- position listed in LEXER_LSP_HOVER ("line:col,line:col", 0-based), the
+-- number of semantic tokens, and how the server ended.
+vim.opt.swapfile = false
+vim.opt.shadafile = 'NONE'
+vim.opt.termguicolors = true
+vim.cmd('syntax off')
+vim.cmd('highlight Normal guifg=#24292f guibg=#ffffff')
+vim.cmd('highlight SignColumn guibg=NONE')
+vim.cmd('highlight LineNr guifg=#8c959f')
+
+local server = os.getenv('LEXER_LSP') or 'lexer-lsp'
+local report = os.getenv('LEXER_LSP_REPORT')
+
+-- The legend's types, coloured with the editor's usual groups.
+local groups = {
+  keyword = 'Keyword', variable = 'Identifier', number = 'Number',
+  string = 'String', comment = 'Comment', operator = 'Operator',
+}
+vim.cmd([[
+  highlight Keyword guifg=#cf222e gui=bold
+  highlight Identifier guifg=#0550ae
+  highlight Number guifg=#116329
+  highlight String guifg=#0a3069
+  highlight Comment guifg=#6e7781 gui=italic
+  highlight Operator guifg=#8250df
+  highlight DiagnosticUnderlineWarn gui=undercurl guisp=#bf8700
+  highlight DiagnosticVirtualTextWarn guifg=#9a6700
+]])
+
+local namespace = vim.api.nvim_create_namespace('lexer-lsp-tokens')
+
+-- Asks for the semantic tokens and colours the buffer with them; returns
+-- how many there were.
+local function colour(client, bufnr)
+  local answer = client.request_sync('textDocument/semanticTokens/full',
+    { textDocument = vim.lsp.util.make_text_document_params(bufnr) }, 5000, bufnr)
+  if not answer or not answer.result then return -1 end
+  local legend = client.server_capabilities.semanticTokensProvider.legend.tokenTypes
+  local data = answer.result.data
+  vim.api.nvim_buf_clear_namespace(bufnr, namespace, 0, -1)
+  local line, start = 0, 0
+  for i = 1, #data, 5 do
+    if data[i] == 0 then start = start + data[i + 1] else start = data[i + 1] end
+    line = line + data[i]
+    local text = vim.api.nvim_buf_get_lines(bufnr, line, line + 1, false)[1] or ''
+    -- The server counts in UTF-16 units; the buffer in bytes.
+    local ok, from = pcall(vim.str_byteindex, text, start, true)
+    local ok_end, to = pcall(vim.str_byteindex, text, start + data[i + 2], true)
+    if ok and ok_end then
+      vim.api.nvim_buf_add_highlight(bufnr, namespace, groups[legend[data[i + 3] + 1]] or 'Normal', line, from, to)
+    end
+  end
+  return #data / 5
+end
+
+local function finish(client, bufnr)
+  local result = { diagnostics = {}, hovers = {} }
+  for _, d in ipairs(vim.diagnostic.get(bufnr)) do
+    table.insert(result.diagnostics, {
+      lnum = d.lnum, col = d.col, end_lnum = d.end_lnum, end_col = d.end_col,
+      severity = d.severity, message = d.message, source = d.source,
+    })
+  end
+  for spot in string.gmatch(os.getenv('LEXER_LSP_HOVER') or '', '[^,]+') do
+    local line, col = spot:match('(%d+):(%d+)')
+    local answer = client.request_sync('textDocument/hover', {
+      textDocument = vim.lsp.util.make_text_document_params(bufnr),
+      position = { line = tonumber(line), character = tonumber(col) },
+    }, 5000, bufnr)
+    local value = vim.NIL
+    if answer and answer.result and answer.result ~= vim.NIL then value = answer.result.contents.value end
+    table.insert(result.hovers, { position = spot, value = value })
+  end
+  result.semantic_tokens = colour(client, bufnr)
+  -- Stopping the client sends shutdown and exit; the server must end.
+  local ended = false
+  client.stop()
+  ended = vim.wait(5000, function() return client.is_stopped() end, 20)
+  result.server_stopped = ended
+  local file = assert(io.open(report, 'w'))
+  file:write(vim.fn.json_encode(result))
+  file:close()
+  vim.cmd('qall!')
+end
+
+vim.api.nvim_create_autocmd({ 'BufReadPost', 'BufNewFile' }, {
+  pattern = '*.lx',
+  callback = function(args)
+    local bufnr = args.buf
+    vim.bo[bufnr].filetype = 'lexer'
+    local client_id = vim.lsp.start_client({
+      name = 'lexer-lsp',
+      cmd = { server },
+      root_dir = vim.fn.getcwd(),
+    })
+    vim.lsp.buf_attach_client(bufnr, client_id)
+    vim.defer_fn(function()
+      local client = vim.lsp.get_client_by_id(client_id)
+      vim.wait(10000, function() return #vim.diagnostic.get(bufnr) > 0 end, 20)
+      if client then colour(client, bufnr) end
+      if report then finish(client, bufnr) end
+    end, 0)
+  end,
+})

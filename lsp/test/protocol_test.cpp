@@ -1,0 +1,420 @@
+// SPDX-License-Identifier: MIT
+// The message loop in-process: the lifecycle, the protocol's errors, the
+// frames, and what the server answers about a document.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lsp/framing.h"
+#include "lsp_session.h"
+
+namespace {
+
+using namespace lsptest;
+
+const std::string kUri = "file:///work/a.lx";
+
+json shutdownRequest(int id) { return request(id, "shutdown", nullptr); }
+json exitNotification() { return notification("exit", nullptr); }
+
+struct lifecycleCase {
+  const char* name;
+  std::vector<json> messages;
+  int status;
+};
+
+TEST(Lifecycle, EndsWithTheStatusShutdownAndExitGive) {
+  const std::vector<lifecycleCase> cases = {
+      {"shutdown then exit", {initialize(), shutdownRequest(2), exitNotification()}, 0},
+      {"exit alone", {initialize(), exitNotification()}, 1},
+      {"exit before initialize", {exitNotification()}, 1},
+      {"shutdown, then the input ends", {initialize(), shutdownRequest(2)}, 0},
+      {"the input ends without shutdown", {initialize()}, 1},
+      {"nothing at all", {}, 1},
+  };
+  for (const lifecycleCase& c : cases) {
+    const session s = run(c.messages);
+    EXPECT_EQ(s.status, c.status) << c.name;
+    EXPECT_EQ(s.log, "") << c.name;
+  }
+}
+
+TEST(Lifecycle, ReadsNothingAfterExit) {
+  const session s = run({initialize(), shutdownRequest(2), exitNotification(),
+                         request(3, "textDocument/hover", textDocument(kUri))});
+  EXPECT_EQ(s.status, 0);
+  ASSERT_EQ(s.messages.size(), 2u);
+  EXPECT_TRUE(s.answer(3).is_null());
+}
+
+TEST(Lifecycle, InitializeOffersUtf8OnlyWhenTheClientListsIt) {
+  const struct {
+    std::vector<std::string> offered;
+    const char* chosen;
+  } cases[] = {{{}, "utf-16"},
+               {{"utf-16"}, "utf-16"},
+               {{"utf-32", "utf-8"}, "utf-8"},
+               {{"utf-16", "utf-8"}, "utf-8"}};
+  for (const auto& c : cases) {
+    const json capabilities = run({initialize(c.offered)}).answer(1)["result"]["capabilities"];
+    EXPECT_EQ(capabilities["positionEncoding"], c.chosen);
+    EXPECT_EQ(capabilities["textDocumentSync"]["change"], 2);
+    EXPECT_EQ(capabilities["semanticTokensProvider"]["legend"]["tokenTypes"],
+              json({"keyword", "variable", "number", "string", "comment", "operator"}));
+  }
+}
+
+// Each case sends its messages, then asks for shutdown with id 99, which
+// must be answered: the server goes on after the error.
+struct errorCase {
+  const char* name;
+  std::vector<std::string> frames;
+  json id;  // of the answer that carries the error
+  int code;
+};
+
+TEST(Errors, AreAnsweredWithTheProtocolsCodesAndTheServerGoesOn) {
+  const std::string init = frame(initialize());
+  const std::string open = frame(didOpen(kUri, "x=1;"));
+  const std::vector<errorCase> cases = {
+      {"a body that is not JSON", {init, frame(std::string("{\"id\": 7,"))}, nullptr, -32700},
+      {"a body that is not UTF-8", {init, frame(std::string("\"\xff\""))}, nullptr, -32700},
+      {"a JSON array", {init, frame(std::string("[1,2]"))}, nullptr, -32600},
+      {"no method", {init, frame(json{{"jsonrpc", "2.0"}, {"id", 7}})}, 7, -32600},
+      {"an id that is an object", {init, frame(json{{"jsonrpc", "2.0"}, {"id", {{"a", 1}}}, {"method", "shutdown"}})}, nullptr, -32600},
+      {"an unknown request", {init, frame(request(7, "textDocument/definition", textDocument(kUri)))}, 7, -32601},
+      {"an unknown request under a string id", {init, frame(json{{"jsonrpc", "2.0"}, {"id", "seven"}, {"method", "$/nothing"}})}, "seven", -32601},
+      {"initialize twice", {init, frame(json{{"jsonrpc", "2.0"}, {"id", 7}, {"method", "initialize"}, {"params", json::object()}})}, 7, -32600},
+      {"semantic tokens of a document never opened", {init, open, frame(request(7, "textDocument/semanticTokens/full", textDocument("file:///other.lx")))}, 7, -32803},
+      {"hover in a document never opened", {init, frame(request(7, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 0}}}}))}, 7, -32803},
+      {"a delta without previousResultId", {init, open, frame(request(7, "textDocument/semanticTokens/full/delta", textDocument(kUri)))}, 7, -32602},
+      {"hover at a negative character", {init, open, frame(request(7, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", -1}}}}))}, 7, -32602},
+      {"hover without a position", {init, open, frame(request(7, "textDocument/hover", textDocument(kUri)))}, 7, -32602},
+      {"a uri that is a number", {init, frame(request(7, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", 5}}}}))}, 7, -32602},
+  };
+  for (const errorCase& c : cases) {
+    std::string input;
+    for (const std::string& f : c.frames) input += f;
+    input += frame(shutdownRequest(99));
+    const session s = runBytes(input);
+    const json* error = nullptr;
+    for (const json& m : s.messages)
+      if (m.contains("error") && m["id"] == c.id) error = &m;
+    ASSERT_NE(error, nullptr) << c.name << "\n" << s.output;
+    EXPECT_EQ((*error)["error"]["code"], c.code) << c.name;
+    EXPECT_TRUE((*error)["error"]["message"].is_string()) << c.name;
+    EXPECT_TRUE(s.answer(99).contains("result")) << c.name << ": the server did not go on";
+  }
+}
+
+TEST(Errors, RequestsBeforeInitializeGetServerNotInitialized) {
+  const session s = run({request(3, "textDocument/semanticTokens/full", textDocument(kUri)),
+                         shutdownRequest(4), initialize(), shutdownRequest(5)});
+  EXPECT_EQ(s.answer(3)["error"]["code"], -32002);
+  EXPECT_EQ(s.answer(4)["error"]["code"], -32002);
+  EXPECT_TRUE(s.answer(1).contains("result"));
+  EXPECT_TRUE(s.answer(5).contains("result"));
+}
+
+TEST(Errors, RequestsAfterShutdownAreInvalid) {
+  const session s = run({initialize(), shutdownRequest(2),
+                         request(3, "textDocument/semanticTokens/full", textDocument(kUri))});
+  EXPECT_EQ(s.answer(3)["error"]["code"], -32600);
+}
+
+TEST(Errors, NotificationsItDoesNotKnowAreIgnored) {
+  // Unknown ones, answers to requests it never sent, notifications before
+  // initialize, and a change or close of a document that is not open: no
+  // message is written for any of them.
+  const session s = run({notification("textDocument/didOpen", {{"textDocument", {{"uri", kUri}, {"text", "x"}, {"version", 1}}}}),
+                         initialize(),
+                         notification("initialized"),
+                         notification("$/cancelRequest", {{"id", 1}}),
+                         notification("workspace/didChangeConfiguration", {{"settings", nullptr}}),
+                         notification("textDocument/didSave", textDocument(kUri)),
+                         json{{"jsonrpc", "2.0"}, {"id", 5}, {"result", nullptr}},
+                         edit(kUri, 2, 0, 0, 0, 0, "y"),
+                         notification("textDocument/didClose", textDocument(kUri)),
+                         request(6, "textDocument/semanticTokens/full", textDocument(kUri))});
+  ASSERT_EQ(s.messages.size(), 2u) << s.output;
+  EXPECT_EQ(s.answer(6)["error"]["code"], -32803) << "the open before initialize was dropped";
+  // The ignored change and close of a document that is not open are said on
+  // the log, one line each.
+  EXPECT_EQ(std::count(s.log.begin(), s.log.end(), '\n'), 2) << s.log;
+}
+
+// Input that cannot be cut into messages ends the run with status 1 and one
+// line on the log, after answering what came before it whole.
+struct framingCase {
+  const char* name;
+  std::string tail;
+  const char* logged;
+};
+
+TEST(Framing, BrokenInputEndsCleanlyWithOneLineSaid) {
+  const std::vector<framingCase> cases = {
+      {"the input ends inside a header", "Content-Length: 10\r\n", "ended inside a message header"},
+      {"the input ends inside the first header line", "Content-Len", "ended inside a message header"},
+      {"a header without Content-Length", "Content-Type: application/json\r\n\r\n{}", "no Content-Length"},
+      {"an empty header", "\r\n{}", "no Content-Length"},
+      {"a length larger than what follows", "Content-Length: 100\r\n\r\n{\"jsonrpc\":\"2.0\"}", "ended inside a message body"},
+      {"a length far larger than memory", "Content-Length: 1000000000000000000\r\n\r\n{}", "larger than"},
+      {"a length past 2^64", "Content-Length: 123456789012345678901234567890\r\n\r\n{}", "larger than"},
+      {"a length that is not a number", "Content-Length: 12a\r\n\r\n{}", "not a number"},
+      {"a negative length", "Content-Length: -2\r\n\r\n{}", "not a number"},
+      {"a header line without a colon", "Content-Length 2\r\n\r\n{}", "no colon"},
+      {"a header line too long", std::string(lexer_lsp::kMaxHeaderLineBytes + 1, 'x') + "\r\n\r\n", "longer than"},
+  };
+  for (const framingCase& c : cases) {
+    const session s = runBytes(frame(initialize()) + c.tail);
+    EXPECT_EQ(s.status, 1) << c.name;
+    ASSERT_EQ(s.messages.size(), 1u) << c.name;
+    EXPECT_TRUE(s.answer(1).contains("result")) << c.name;
+    EXPECT_NE(s.log.find(c.logged), std::string::npos) << c.name << ": " << s.log;
+    EXPECT_EQ(std::count(s.log.begin(), s.log.end(), '\n'), 1) << c.name << ": " << s.log;
+    EXPECT_EQ(s.log.rfind("lexer-lsp: ", 0), 0u) << c.name;
+  }
+}
+
+TEST(Framing, HeadersAreReadAsTheBaseProtocolAllows) {
+  const std::string body = initialize().dump();
+  const std::string inputs[] = {
+      "content-length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+      "Content-Type: application/vscode-jsonrpc; charset=utf-8\r\nContent-Length:" +
+          std::to_string(body.size()) + "  \r\n\r\n" + body,
+      "Content-Length: " + std::to_string(body.size()) + "\n\n" + body,
+  };
+  for (const std::string& input : inputs) {
+    const session s = runBytes(input);
+    EXPECT_TRUE(s.answer(1).contains("result")) << input;
+    EXPECT_EQ(s.log, "");
+  }
+}
+
+// Bodies are read in pieces of 64 KiB and capped; each odd size stands on
+// one side of a seam, and the frame after it must still be read whole.
+TEST(Framing, BodiesAcrossThePieceSeamAndTheCap) {
+  constexpr std::size_t piece = 64 << 10;
+  const std::size_t cap = 2 * piece + 1;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, piece - 1, piece, piece + 1,
+                                 2 * piece, cap, cap + 1, 3 * piece}) {
+    const std::string body(size, 'b');
+    std::istringstream in(frame(body) + frame(std::string("next")));
+    std::string got;
+    std::string error;
+    const lexer_lsp::frameStatus first = lexer_lsp::readFrame(in, got, error, cap);
+    if (size <= cap) {
+      EXPECT_EQ(first, lexer_lsp::frameStatus::message) << size;
+      EXPECT_EQ(got, body) << size;
+    } else {
+      EXPECT_EQ(first, lexer_lsp::frameStatus::skipped) << size;
+      EXPECT_NE(error.find("larger than"), std::string::npos) << size;
+    }
+    EXPECT_EQ(lexer_lsp::readFrame(in, got, error, cap), lexer_lsp::frameStatus::message) << size;
+    EXPECT_EQ(got, "next") << size;
+    EXPECT_EQ(lexer_lsp::readFrame(in, got, error, cap), lexer_lsp::frameStatus::ended) << size;
+  }
+}
+
+TEST(Framing, ABodyOverTheCapIsDroppedAndTheNextAnswered) {
+  const std::size_t size = lexer_lsp::kMaxBodyBytes + 1;
+  std::string input = frame(initialize());
+  input += "Content-Length: " + std::to_string(size) + "\r\n\r\n";
+  input.append(size, ' ');
+  input += frame(shutdownRequest(2));
+  const session s = runBytes(input);
+  EXPECT_TRUE(s.answer(2).contains("result"));
+  EXPECT_NE(s.log.find("larger than"), std::string::npos);
+  EXPECT_EQ(s.status, 0);
+}
+
+// The document of the feature tests: a keyword line with a comment, a
+// literal holding a two-byte character, a four-byte one glued to a word
+// (an unrecognised token), ended by a lone carriage return, an empty line,
+// a "." line, and an unterminated literal with a tab.
+const std::string kText =
+    "x=3; // c\r\n"
+    "\"\xC3\xA9\"+ab\n"
+    "\xF0\x9F\x98\x80y while\r"
+    "\r\n"
+    ".\n"
+    "  \"a\tb";
+
+TEST(Documents, SemanticTokensInEachEncoding) {
+  const struct {
+    std::vector<std::string> offered;
+    std::vector<decodedToken> tokens;
+  } cases[] = {
+      {{"utf-8"},
+       {{0, 0, 1, "variable"}, {0, 1, 1, "operator"}, {0, 2, 1, "number"}, {0, 5, 2, "comment"},
+        {0, 8, 1, "variable"}, {1, 0, 4, "string"}, {1, 4, 1, "operator"}, {1, 5, 2, "variable"},
+        {2, 6, 5, "keyword"}, {5, 2, 4, "string"}}},
+      {{},
+       {{0, 0, 1, "variable"}, {0, 1, 1, "operator"}, {0, 2, 1, "number"}, {0, 5, 2, "comment"},
+        {0, 8, 1, "variable"}, {1, 0, 3, "string"}, {1, 3, 1, "operator"}, {1, 4, 2, "variable"},
+        {2, 4, 5, "keyword"}, {5, 2, 4, "string"}}},
+  };
+  for (const auto& c : cases) {
+    const session s = run({initialize(c.offered), didOpen(kUri, kText),
+                           request(2, "textDocument/semanticTokens/full", textDocument(kUri))});
+    EXPECT_EQ(decode(s.answer(2)["result"]["data"]), c.tokens);
+  }
+}
+
+TEST(Documents, DiagnosticsMarkEachUnrecognisedTokenAfterOpenAndChange) {
+  const session s = run({initialize(), didOpen(kUri, kText, 4), edit(kUri, 5, 0, 0, 0, 0, "_"),
+                         edit(kUri, 6, 0, 0, 0, 1, "")});
+  const std::vector<json> published = s.notifications("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 3u);
+  const auto summary = [](const json& params) {
+    std::vector<std::string> lines;
+    for (const json& d : params["diagnostics"]) {
+      EXPECT_EQ(d["severity"], 2);
+      EXPECT_EQ(d["source"], "lexer");
+      lines.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
+                      std::to_string(d["range"]["start"]["character"].get<int>()) + "-" +
+                      std::to_string(d["range"]["end"]["line"].get<int>()) + ":" +
+                      std::to_string(d["range"]["end"]["character"].get<int>()) + " " +
+                      d["message"].get<std::string>());
+    }
+    return lines;
+  };
+  // In UTF-16: the emoji is two units; the empty line 3 has no token; the
+  // "." line is analysed like any other.
+  const std::vector<std::string> opened = {"2:0-2:3 unrecognised token `\xF0\x9F\x98\x80y`",
+                                           "4:0-4:1 unrecognised token `.`"};
+  EXPECT_EQ(published[0]["params"]["uri"], kUri);
+  EXPECT_EQ(published[0]["params"]["version"], 4);
+  EXPECT_EQ(summary(published[0]["params"]), opened);
+  std::vector<std::string> edited = opened;
+  edited.insert(edited.begin(), "0:0-0:2 unrecognised token `_x`");
+  EXPECT_EQ(published[1]["params"]["version"], 5);
+  EXPECT_EQ(summary(published[1]["params"]), edited);
+  EXPECT_EQ(summary(published[2]["params"]), opened);
+}
+
+TEST(Documents, HoverGivesTheCategoryAndTheTextTheLexerSees) {
+  const struct {
+    std::size_t line, character;
+    const char* value;  // null: no token there
+    std::size_t from, to;
+  } cases[] = {
+      {0, 0, "ID_NAME `x`", 0, 1},
+      {0, 5, "COMMENT `//`", 5, 7},
+      {0, 4, nullptr, 0, 0},
+      {1, 1, "STRING_LITERAL `\"\xC3\xA9\"`", 0, 3},
+      {2, 1, "UNKNOWN `\xF0\x9F\x98\x80y`", 0, 3},  // inside the surrogate pair
+      {2, 8, "KEYWORD `while`", 4, 9},
+      {4, 0, "UNKNOWN `.`", 0, 1},
+      {5, 4, "STRING_LITERAL `\"a b\"`", 2, 6},  // the tab is the space it became, the added quote covers nothing
+      {9, 0, nullptr, 0, 0},
+  };
+  std::vector<json> messages = {initialize(), didOpen(kUri, kText)};
+  int id = 10;
+  for (const auto& c : cases)
+    messages.push_back(request(id++, "textDocument/hover",
+                               {{"textDocument", {{"uri", kUri}}},
+                                {"position", {{"line", c.line}, {"character", c.character}}}}));
+  const session s = run(messages);
+  id = 10;
+  for (const auto& c : cases) {
+    const json result = s.answer(id++)["result"];
+    if (c.value == nullptr) {
+      EXPECT_TRUE(result.is_null()) << c.line << ':' << c.character << ' ' << result;
+      continue;
+    }
+    EXPECT_EQ(result["contents"]["value"], c.value) << c.line << ':' << c.character;
+    EXPECT_EQ(result["range"]["start"]["character"], c.from) << c.value;
+    EXPECT_EQ(result["range"]["end"]["character"], c.to) << c.value;
+  }
+}
+
+TEST(Documents, DeltasApplyToTheLastTokensSent) {
+  std::vector<json> messages = {initialize({"utf-8"}), didOpen(kUri, kText),
+                                request(2, "textDocument/semanticTokens/full", textDocument(kUri)),
+                                edit(kUri, 2, 1, 5, 1, 5, " while 7"),
+                                request(3, "textDocument/semanticTokens/full/delta",
+                                        {{"textDocument", {{"uri", kUri}}}, {"previousResultId", "1"}}),
+                                request(4, "textDocument/semanticTokens/full/delta",
+                                        {{"textDocument", {{"uri", kUri}}}, {"previousResultId", "2"}}),
+                                request(5, "textDocument/semanticTokens/full/delta",
+                                        {{"textDocument", {{"uri", kUri}}}, {"previousResultId", "1"}}),
+                                request(6, "textDocument/semanticTokens/full", textDocument(kUri))};
+  const session s = run(messages);
+  json data = s.answer(2)["result"]["data"];
+  const json first = s.answer(3)["result"];
+  ASSERT_TRUE(first.contains("edits"));
+  for (const json& e : first["edits"]) {
+    const std::size_t start = e["start"], count = e["deleteCount"];
+    data.erase(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + count));
+    data.insert(data.begin() + static_cast<long>(start), e["data"].begin(), e["data"].end());
+  }
+  EXPECT_EQ(data, s.answer(6)["result"]["data"]);
+  EXPECT_EQ(s.answer(4)["result"]["edits"], json::array()) << "nothing changed since 2";
+  EXPECT_TRUE(s.answer(5)["result"].contains("data")) << "an old id gets the whole tokens";
+  EXPECT_NE(s.answer(3)["result"]["resultId"], s.answer(4)["result"]["resultId"]);
+}
+
+TEST(Documents, CloseClearsDiagnosticsAndForgetsTheDocument) {
+  const session s = run({initialize(), didOpen(kUri, "_x"), notification("textDocument/didClose", textDocument(kUri)),
+                         request(2, "textDocument/semanticTokens/full", textDocument(kUri))});
+  const std::vector<json> published = s.notifications("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_EQ(published[0]["params"]["diagnostics"].size(), 1u);
+  EXPECT_EQ(published[1]["params"]["diagnostics"], json::array());
+  EXPECT_EQ(s.answer(2)["error"]["code"], -32803);
+}
+
+// Diagnostics are kept line by line and made again only for the lines an
+// edit touches or moves: after every edit of a random series (lines split,
+// joined, added, removed) they are those of a document opened fresh on the
+// text, and so are the semantic tokens.
+TEST(Documents, DiagnosticsAndTokensKeptAcrossEditsEqualAFreshOpen) {
+  const std::vector<std::string> pieces = {"_x", " ", "\n", "\r\n", "1a", "=", "\xC3\xA9", "\"", "while", "."};
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
+  std::ostringstream out, log;
+  lexer_lsp::server edited(out, log);
+  edited.handle(initialize().dump());
+  edited.handle(didOpen(kUri, "a _b\n\n1x y\n.\n").dump());
+  out.str("");
+  for (int step = 0; step < 150; ++step) {
+    const std::size_t lines = edited.documents().at(kUri).doc.lineCount();
+    std::string text;
+    for (std::size_t n = pick(2); n > 0; --n) text += pieces[pick(pieces.size() - 1)];
+    const std::size_t line = pick(lines - 1);
+    edited.handle(edit(kUri, step + 2, line, pick(4), pick(1) ? line : pick(lines), pick(4), text).dump());
+    edited.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+    const std::vector<json> sent = messagesOf(out.str());
+    out.str("");
+    ASSERT_EQ(sent.size(), 2u);
+
+    std::ostringstream freshOut, freshLog;
+    lexer_lsp::server fresh(freshOut, freshLog);
+    fresh.handle(initialize().dump());
+    fresh.handle(didOpen(kUri, edited.documents().at(kUri).doc.text(), step + 2).dump());
+    fresh.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+    const std::vector<json> expected = messagesOf(freshOut.str());
+    ASSERT_EQ(sent[0]["params"], expected[1]["params"]) << "step " << step;
+    ASSERT_EQ(sent[1]["result"]["data"], expected[2]["result"]["data"]) << "step " << step;
+  }
+  EXPECT_EQ(log.str(), "");
+}
+
+// The library writes a notice on std::cout for every unrecognised token;
+// none of it may reach the protocol's stream, nor std::cout itself.
+TEST(Documents, TheLibrarysNoticesReachNoStream) {
+  std::ostringstream cout;
+  std::streambuf* const saved = std::cout.rdbuf(cout.rdbuf());
+  const session s = run({initialize(), didOpen(kUri, "_a _b\n1x"), edit(kUri, 2, 1, 0, 1, 0, "_c ")});
+  std::cout.rdbuf(saved);
+  EXPECT_EQ(cout.str(), "");
+  EXPECT_EQ(s.notifications("textDocument/publishDiagnostics").back()["params"]["diagnostics"].size(), 4u);
+  EXPECT_EQ(s.log, "");
+}
+
+}  // namespace
