@@ -33,6 +33,30 @@ if(LEXER_SANITIZE)
     "$<INSTALL_INTERFACE:-fsanitize=address,undefined>")
 endif()
 
+# Installs the manual page doc/NAME.1 with the program's component, the
+# version filled in and compressed as Debian wants it where gzip is at hand
+# (-n: no name or time in the file, so that the same page makes the same
+# bytes). Sets INSTALLED_VAR to its path in the install tree and BUILT_VAR
+# to the page as built.
+find_program(LEXER_GZIP gzip)
+mark_as_advanced(LEXER_GZIP)
+function(lexer_install_manual_page name installed_var built_var)
+  set(page "${PROJECT_BINARY_DIR}/man/${name}.1")
+  configure_file(${PROJECT_SOURCE_DIR}/doc/${name}.1 ${page} @ONLY)
+  set(installed "${CMAKE_INSTALL_MANDIR}/man1/${name}.1")
+  if(LEXER_GZIP)
+    execute_process(COMMAND ${LEXER_GZIP} -9nf "${page}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "gzip could not compress ${page}")
+    endif()
+    string(APPEND page .gz)
+    string(APPEND installed .gz)
+  endif()
+  install(FILES "${page}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  set(${installed_var} "${installed}" PARENT_SCOPE)
+  set(${built_var} "${page}" PARENT_SCOPE)
+endfunction()
+
 if(TARGET lexer_program)
   # With the shared library the installed program finds it from where it
   # stands, whatever the prefix (--prefix, DESTDIR, a copied tree). Under
@@ -56,25 +80,20 @@ if(TARGET lexer_program)
       endif()" COMPONENT program)
   endif()
 
-  # The manual page, with the version filled in, compressed as Debian
-  # wants it where gzip is at hand (-n: no name or time in the file, so
-  # that the same page makes the same bytes).
-  set(lexer_man_page "${PROJECT_BINARY_DIR}/man/lexer.1")
-  configure_file(${PROJECT_SOURCE_DIR}/doc/lexer.1 ${lexer_man_page} @ONLY)
-  find_program(LEXER_GZIP gzip)
-  mark_as_advanced(LEXER_GZIP)
-  if(LEXER_GZIP)
-    execute_process(COMMAND ${LEXER_GZIP} -9nf "${lexer_man_page}" RESULT_VARIABLE lexer_gzip_rc)
-    if(NOT lexer_gzip_rc EQUAL 0)
-      message(FATAL_ERROR "gzip could not compress ${lexer_man_page}")
-    endif()
-    string(APPEND lexer_man_page .gz)
+  lexer_install_manual_page(lexer LEXER_INSTALL_MAN_PAGE lexer_man_page)
+endif()
+
+# The language server, where the build has it, installs with the program
+# (lsp/CMakeLists.txt), and so does its manual page; under /usr it drops its
+# run path as the program does.
+if(TARGET lexer_lsp)
+  if(UNIX AND NOT APPLE AND lexer_library_type STREQUAL "SHARED_LIBRARY")
+    install(CODE "
+      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lexer_lsp>\")
+      endif()" COMPONENT program)
   endif()
-  set(LEXER_INSTALL_MAN_PAGE "${CMAKE_INSTALL_MANDIR}/man1/lexer.1")
-  if(LEXER_GZIP)
-    string(APPEND LEXER_INSTALL_MAN_PAGE .gz)
-  endif()
-  install(FILES "${lexer_man_page}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  lexer_install_manual_page(lexer-lsp LEXER_INSTALL_SERVER_MAN_PAGE lexer_server_man_page)
 endif()
 
 # A shared library is LIBRARY on ELF and Mach-O systems; on Windows the DLL

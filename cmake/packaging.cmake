@@ -177,4 +177,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 endif()
 ]=])
 
+# include(CPack) leaves CPACK_GENERATOR holding the source generators, so
+# the tests read the binary ones from here.
+set(LEXER_CPACK_GENERATORS ${CPACK_GENERATOR})
 include(CPack)

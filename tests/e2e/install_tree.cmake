@@ -6,7 +6,7 @@
 # INSTALL_INCLUDEDIR, INSTALL_DOCDIR, PROGRAM_NAME, LIBRARY_FILES (the
 # library's files, as the build makes them) and MAN_PAGE; DEBIAN_DOCS adds
 # the copyright file and changelog of each Debian package the build makes;
-# SERVER_NAME when the build has the language server.
+# SERVER_NAME and SERVER_MAN_PAGE when the build has the language server.
 function(expected_install_tree out_var)
   set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
   set(expected
@@ -27,9 +27,9 @@ function(expected_install_tree out_var)
   foreach(file IN LISTS ARGN)
     list(APPEND expected "${cmakedir}/${file}")
   endforeach()
-  # SERVER_NAME: the language server's file, where the build has it.
+  # SERVER_NAME, SERVER_MAN_PAGE: the language server and its page, where the build has them.
   if(SERVER_NAME)
-    list(APPEND expected "${INSTALL_BINDIR}/${SERVER_NAME}")
+    list(APPEND expected "${INSTALL_BINDIR}/${SERVER_NAME}" "${SERVER_MAN_PAGE}")
   endif()
   list(SORT expected)
   set(${out_var} "${expected}" PARENT_SCOPE)
