@@ -18,8 +18,10 @@
 # (timed repetitions of the whole program and of each floor, run
 # interleaved, default 5), BIG_LINE_BYTES (the one-token line of the
 # memory part, default 1000000000; 0 leaves it out), BENCH_REPS
-# (repetitions of each library benchmark, run interleaved in random order,
-# default 7), JOBS (build jobs, default 8).
+# (rounds of the library benchmarks, each running every benchmark once in
+# an order of its own, default 7), CPUS (the cores to run the measurements
+# on, as taskset -c takes them, for example 2,3; unset: any), JOBS (build
+# jobs, default 4).
 set -euo pipefail
 
 mode=full
@@ -33,8 +35,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 reps="${REPS:-5}"
 bench_reps="${BENCH_REPS:-7}"
-jobs="${JOBS:-8}"
+jobs="${JOBS:-4}"
 bin="$build/bin"
+# The measuring commands run on these cores (taskset -c), when given.
+pin=()
+if [[ -n ${CPUS:-} ]]; then pin=(taskset -c "$CPUS"); fi
 data="$build/bench-data"
 
 echo "== build (Release) in $build"
@@ -62,7 +67,7 @@ echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknow
 wall_ns() {
   local start end
   start=$(date +%s%N)
-  bash -c "$1"
+  "${pin[@]}" bash -c "$1"
   end=$(date +%s%N)
   echo $((end - start))
 }
@@ -145,19 +150,17 @@ if [[ $mode == smoke ]]; then
   check_floor "$data/smoke-line.txt"
   echo "needed bytes (100 KB program): $(needed "$data/smoke.txt"), peak RSS $(peak_rss "$data/smoke.txt")"
   write_calls "$data/smoke.txt"
-  "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001
+  "${pin[@]}" "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001
   echo "smoke: OK"
   exit 0
 fi
 
 echo
-echo "== library benchmarks (two 20 MB programs, $bench_reps interleaved runs each)"
-# The runs of all benchmarks are interleaved in random order, so that a
-# change in the machine's load falls on every scanner alike; the summary
-# compares medians.
-"$bin/bench_lexer" --benchmark_repetitions="$bench_reps" \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=false | tee "$data/bench.txt"
+echo "== library benchmarks (two 20 MB programs, $bench_reps rounds)"
+# Every benchmark runs once a round, the benchmarks of a round in an order
+# of their own, so that a change in the machine's load falls on every
+# scanner alike; the summary gives the median and range over the rounds.
+"${pin[@]}" "$bin/bench_lexer" --rounds="$bench_reps" | tee "$data/bench.txt"
 
 echo
 echo "== whole program against the output floors (10 MB program, $reps interleaved runs each)"
