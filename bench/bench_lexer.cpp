@@ -384,10 +384,19 @@ class summaryReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void startRound(int round) { round_ = round; }
+  // `load` is the machine's load average over the last minute as the
+  // round starts, or a negative number where the system does not tell.
+  void startRound(int round, double load) {
+    round_ = round;
+    if (load >= 0) loads_.push_back(load);
+  }
 
   void printSummary() const {
     std::ostream& out = GetOutputStream();
+    if (!loads_.empty()) {
+      out << "\nload average (1 min) as the rounds started: "
+          << text(spreadOf(loads_), "median %.1f (%.1f-%.1f)") << "\n";
+    }
     programSummary(out, mainProgram(), "main", "");
     programSummary(out, programOf(gProgramBytes, kSparseIndent), "sparse",
                    "_Sparse");
@@ -523,6 +532,7 @@ class summaryReporter : public benchmark::ConsoleReporter {
   }
 
   std::map<std::string, perRound> bytesPerSecond_;
+  std::vector<double> loads_;
   int round_ = 0;
   bool contextShown_ = false;
 };
@@ -550,6 +560,17 @@ bool takeNumber(int& argc, char** argv, std::string_view name,
   if (*end != '\0') return false;
   number = static_cast<std::size_t>(parsed);
   return true;
+}
+
+// The load average of the last minute (Linux's /proc/loadavg); -1 where
+// there is none.
+double loadAverage() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return -1;
+  double load = -1;
+  if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+  std::fclose(file);
+  return load;
 }
 
 // A reproducible shuffle: the same round always gets the same order.
@@ -632,7 +653,7 @@ int main(int argc, char** argv) {
   }
   summaryReporter reporter;
   for (std::size_t round = 0; round < rounds; ++round) {
-    reporter.startRound(static_cast<int>(round));
+    reporter.startRound(static_cast<int>(round), loadAverage());
     shuffle(run, round + 1);
     for (const std::string& name : run) {
       benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "$");

@@ -9,6 +9,8 @@
 #                          program against the two output floors on a 10 MB
 #                          program, its write calls, peak memory (on a 1 GB
 #                          line too), the size series
+#   bench/run.sh --library the library benchmarks alone
+#   bench/run.sh --program the whole program, its write calls, peak memory
 #   bench/run.sh --smoke   quick check on ~100 KB for CI: builds, runs every
 #                          benchmark once, checks that the floor writes the
 #                          same bytes as the program; fails on errors only,
@@ -28,7 +30,9 @@ mode=full
 case "${1:-}" in
   "") ;;
   --smoke) mode=smoke ;;
-  *) echo "usage: bench/run.sh [--smoke]"; exit 2 ;;
+  --library) mode=library ;;
+  --program) mode=program ;;
+  *) echo "usage: bench/run.sh [--smoke | --library | --program]"; exit 2 ;;
 esac
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -155,12 +159,15 @@ if [[ $mode == smoke ]]; then
   exit 0
 fi
 
-echo
-echo "== library benchmarks (two 20 MB programs, $bench_reps rounds)"
-# Every benchmark runs once a round, the benchmarks of a round in an order
-# of their own, so that a change in the machine's load falls on every
-# scanner alike; the summary gives the median and range over the rounds.
-"${pin[@]}" "$bin/bench_lexer" --rounds="$bench_reps" | tee "$data/bench.txt"
+if [[ $mode != program ]]; then
+  echo
+  echo "== library benchmarks (two 20 MB programs, $bench_reps rounds)"
+  # Every benchmark runs once a round, the benchmarks of a round in an order
+  # of their own, so that a change in the machine's load falls on every
+  # scanner alike; the summary gives the median and range over the rounds.
+  "${pin[@]}" "$bin/bench_lexer" --rounds="$bench_reps" | tee "$data/bench.txt"
+fi
+[[ $mode == library ]] && exit 0
 
 echo
 echo "== whole program against the output floors (10 MB program, $reps interleaved runs each)"
