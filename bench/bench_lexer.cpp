@@ -421,10 +421,105 @@ class summaryReporter : public benchmark::ConsoleReporter {
       out << "  " << bytes << " bytes: "
           << text(spreadOf(ns), "%.2f (%.2f-%.2f)") << " ns/byte\n";
     }
+    markdownTable(out);
     out.flush();
   }
 
  private:
+  // The faster re2c build of a program and mode (by the median), which is
+  // the peer; "" when re2c did not run.
+  std::string fasterRe2c(const std::string& mode,
+                         const std::string& suffix) const {
+    const std::string plain = "BM_Re2cScanProgram" + mode + suffix;
+    const std::string jumps = "BM_Re2cGotoScanProgram" + mode + suffix;
+    if (!megabytes(plain).known) return "";
+    return megabytes(jumps).median > megabytes(plain).median ? jumps : plain;
+  }
+
+  // The library's figures as one table, for bench/README.md: a column for
+  // each program and mode.
+  void markdownTable(std::ostream& out) const {
+    struct column {
+      std::string mode;
+      std::string suffix;
+    };
+    const column columns[] = {
+        {"", ""}, {"Rescan", ""}, {"", "_Sparse"}, {"Rescan", "_Sparse"}};
+    char size[32];
+    std::snprintf(size, sizeof size, "%g MB",
+                  static_cast<double>(gProgramBytes) / 1e6);
+    out << "\n| " << size
+        << " program | main, fresh | main, rescan | sparse, fresh "
+           "| sparse, rescan | target |\n| --- | --- | --- | --- | --- | --- |\n";
+    std::vector<std::pair<std::string, std::string>> rates;
+    for (const namedScanner& s : scanners()) rates.emplace_back(s.label, s.name);
+    rates.emplace_back("table-filling floor", "BM_TableFillingFloor");
+    for (const auto& [label, base] : rates) {
+      out << "| " << label << ", MB/s";
+      for (const column& c : columns) {
+        out << " | " << text(megabytes(base + c.mode + c.suffix),
+                             "%.1f (%.1f-%.1f)");
+      }
+      out << " | |\n";
+    }
+    // Each ratio row gives, for a column, the two benchmarks compared;
+    // "" leaves the cell empty.
+    struct ratioRow {
+      const char* what;
+      std::string (*of)(const column&);
+      std::string (*against)(const summaryReporter&, const column&);
+      bool time;
+      const char* target;
+    };
+    const auto us = [](const column& c) {
+      return "BM_ScanProgram" + c.mode + c.suffix;
+    };
+    const ratioRow rows[] = {
+        {"scanProgram / flex, throughput", us,
+         [](const summaryReporter&, const column& c) {
+           return "BM_FlexScanProgram" + c.mode + c.suffix;
+         },
+         false, ">= 1.8"},
+        {"scanProgram / re2c (the faster build), throughput", us,
+         [](const summaryReporter& r, const column& c) {
+           return r.fasterRe2c(c.mode, c.suffix);
+         },
+         false, ">= 1.3"},
+        {"scanProgram / floor, time", us,
+         [](const summaryReporter&, const column& c) {
+           return "BM_TableFillingFloor" + c.mode + c.suffix;
+         },
+         true, "<= 1.55"},
+        {"scanProgram rescan / fresh, time", us,
+         [](const summaryReporter&, const column& c) {
+           return c.mode.empty() ? std::string()
+                                 : "BM_ScanProgram" + c.suffix;
+         },
+         true, "<= 0.75"},
+    };
+    for (const ratioRow& row : rows) {
+      out << "| " << row.what;
+      for (const column& c : columns) {
+        const std::string against = row.against(*this, c);
+        out << " | "
+            << (against.empty()
+                    ? std::string()
+                    : text(ratio(row.of(c), against, row.time),
+                           "%.2f (%.2f-%.2f)"));
+      }
+      out << " | " << row.target << " |\n";
+    }
+    out << "| the faster re2c build";
+    for (const column& c : columns) {
+      const std::string faster = fasterRe2c(c.mode, c.suffix);
+      out << " | "
+          << (faster.empty() ? "-"
+              : faster.find("Goto") != std::string::npos ? "-g"
+                                                           : "plain");
+    }
+    out << " | |\n";
+  }
+
   // The figures of one program; `suffix` ends its benchmarks' names.
   void programSummary(std::ostream& out, const program& p, const char* name,
                       const std::string& suffix) const {
