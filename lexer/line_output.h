@@ -19,7 +19,7 @@ namespace lexer_internal {
 // it: what write() and flush() do, with one check of the stream's state for
 // both instead of a sentry each. A stream in error writes nothing, a tied
 // stream is flushed first, a failed write or flush sets badbit.
-inline void writeLine(const char* text, std::size_t length) {
+inline void writeToCout(const char* text, std::size_t length) {
   std::ostream& out = std::cout;
   if (!out.good()) return;
   if (out.tie() != nullptr) out.tie()->flush();
@@ -57,7 +57,7 @@ void writePieces(std::string& scratch, const Pieces&... pieces) {
   char* out = scratch.data();
   ((out = putPiece(out, pieces)), ...);
   *out++ = '\n';
-  writeLine(scratch.data(), static_cast<std::size_t>(out - scratch.data()));
+  writeToCout(scratch.data(), static_cast<std::size_t>(out - scratch.data()));
 }
 
 // The notice for an unrecognised token: a line end, then the token in
