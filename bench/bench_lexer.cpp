@@ -70,15 +70,20 @@ constexpr std::size_t kDefaultProgramBytes = 20'000'000;
 using tokenTable = std::vector<std::vector<std::string>>;
 using categoryTable = std::vector<std::vector<tokenCategory>>;
 
-// The tables one scan fills.
+using spanTable = std::vector<std::vector<tokenSpan>>;
+
+// The tables one scan fills; the spans only by the four-argument
+// scanProgram.
 struct tables {
   tokenTable tokens;
   categoryTable categories;
+  spanTable spans;
 
   bool empty() const { return tokens.empty() && categories.empty(); }
   void drop() {
     tokenTable().swap(tokens);
     categoryTable().swap(categories);
+    spanTable().swap(spans);
   }
 };
 
@@ -140,16 +145,21 @@ void scanInto(const std::vector<std::string>& lines, tables& into) {
   scan(lines, into.tokens, into.categories);
 }
 
+void scanWithSpans(const std::vector<std::string>& lines, tables& into) {
+  scanProgram(lines, into.tokens, into.categories, into.spans);
+}
+
 struct namedScanner {
   const char* label;  // in the summary
   const char* name;   // of its benchmarks, before "Rescan" and "_Sparse"
   scanner scan;
 };
 
-// scanProgram and its peers. The first is the library.
+// scanProgram, three- and four-argument, and its peers.
 std::vector<namedScanner> scanners() {
   std::vector<namedScanner> all = {
-      {"scanProgram", "BM_ScanProgram", scanInto<scanProgram>}};
+      {"scanProgram", "BM_ScanProgram", scanInto<scanProgram>},
+      {"scanProgram with spans", "BM_ScanProgramSpans", scanWithSpans}};
 #ifdef LEXER_BENCH_HAVE_RE2C
   all.push_back(
       {"re2c, plain", "BM_Re2cScanProgram", scanInto<re2cScanProgram>});
@@ -496,6 +506,12 @@ class summaryReporter : public benchmark::ConsoleReporter {
                                  : "BM_ScanProgram" + c.suffix;
          },
          true, "<= 0.75"},
+        {"scanProgram with spans / without, time",
+         [](const column& c) { return "BM_ScanProgramSpans" + c.mode + c.suffix; },
+         [](const summaryReporter&, const column& c) {
+           return "BM_ScanProgram" + c.mode + c.suffix;
+         },
+         true, "<= 1.10"},
     };
     for (const ratioRow& row : rows) {
       out << "| " << row.what;
@@ -576,6 +592,10 @@ class summaryReporter : public benchmark::ConsoleReporter {
          true, "<= 1.55"},
         {"scanProgram rescan / fresh, time", us + "Rescan", us, true,
          "<= 0.75"},
+        {"scanProgram with spans / without, time, fresh", us + "Spans", us,
+         true, "<= 1.10"},
+        {"scanProgram with spans / without, time, rescan",
+         us + "SpansRescan", us + "Rescan", true, "<= 1.10"},
         {"re2c / floor, time, fresh", re2c(""), floor, true, ""},
         {"flex / floor, time, fresh", flex, floor, true, ""},
     };
