@@ -19,7 +19,9 @@
 // --rounds=N (default 1) runs every benchmark once per round, the
 // benchmarks of a round in an order of their own (shuffled with the round's
 // number as the seed), so that a change in the machine's load falls on all
-// of them alike. The summary gives each figure as the median and the range
+// of them alike; those of one program run together, in a shuffled order
+// of their own, so that the benchmarks a ratio compares are timed within
+// seconds of each other. The summary gives each figure as the median and the range
 // over the rounds, and each ratio as the median and range of the ratios
 // within a round.
 //
@@ -688,20 +690,30 @@ double loadAverage() {
   return load;
 }
 
-// A reproducible shuffle: the same round always gets the same order.
-void shuffle(std::vector<std::string>& names, std::uint64_t seed) {
-  std::uint64_t state = seed;
-  const auto next = [&state]() {
-    state += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = state;
+// splitmix64, for a reproducible shuffle: the same round always gets the
+// same order.
+class shuffler {
+ public:
+  explicit shuffler(std::uint64_t seed) : state_(seed) {}
+
+  template <typename Item>
+  void shuffle(std::vector<Item>& items) {
+    for (std::size_t k = items.size(); k > 1; --k) {
+      std::swap(items[k - 1], items[next() % k]);
+    }
+  }
+
+ private:
+  std::uint64_t next() {
+    state_ += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state_;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
-  };
-  for (std::size_t k = names.size(); k > 1; --k) {
-    std::swap(names[k - 1], names[next() % k]);
   }
-}
+
+  std::uint64_t state_;
+};
 
 }  // namespace
 
@@ -718,10 +730,12 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_MXFAST, 0);
 
-  // Every benchmark's name, for the rounds to run them one by one.
-  std::vector<std::string> names;
-  const auto add = [&names](const std::string& name, auto&&... arguments) {
-    names.push_back(name);
+  // Every benchmark's name, for the rounds to run them one by one, in
+  // groups: the benchmarks of one program run one after the other, so that
+  // those whose ratios are taken are timed close together.
+  std::vector<std::vector<std::string>> groups(1);
+  const auto add = [&groups](const std::string& name, auto&&... arguments) {
+    groups.back().push_back(name);
     return benchmark::RegisterBenchmark(name.c_str(), arguments...)
         ->Unit(benchmark::kMillisecond);
   };
@@ -729,6 +743,7 @@ int main(int argc, char** argv) {
   add("BM_ClassifyTokens", BM_ClassifyTokens);
   add("BM_PrintLexicalInfo", BM_PrintLexicalInfo);
   for (const std::size_t indent : {kMainIndent, kSparseIndent}) {
+    groups.emplace_back();
     const std::string suffix = indent == kMainIndent ? "" : "_Sparse";
     for (const namedScanner& s : scanners()) {
       add(s.name + suffix, benchmarkScanner, s.scan, false, indent);
@@ -739,6 +754,7 @@ int main(int argc, char** argv) {
     add("BM_TableFillingFloorRescan" + suffix, tableFillingFloor, true,
         indent);
   }
+  groups.emplace_back();
   add("BM_ScanProgramRescanOther", BM_ScanProgramRescanOther);
   // The series doubles from a sixteenth of its largest size, which is
   // 16 MB, or the program size when that is smaller.
@@ -746,7 +762,7 @@ int main(int argc, char** argv) {
       gProgramBytes < (16u << 20) ? gProgramBytes : (16u << 20);
   for (std::size_t bytes = largest / 16; bytes <= largest && bytes > 0;
        bytes *= 2) {
-    names.push_back("BM_ScanProgramBySize/" + std::to_string(bytes));
+    groups.back().push_back("BM_ScanProgramBySize/" + std::to_string(bytes));
     benchmark::RegisterBenchmark("BM_ScanProgramBySize", BM_ScanProgramBySize)
         ->Arg(static_cast<std::int64_t>(bytes))
         ->Unit(benchmark::kMillisecond);
@@ -762,16 +778,21 @@ int main(int argc, char** argv) {
   // The user's --benchmark_filter chooses among the benchmarks as usual.
   const std::string filter = benchmark::GetBenchmarkFilter();
   const std::regex chosen(filter.empty() || filter == "all" ? "." : filter);
-  std::vector<std::string> run;
-  for (const std::string& name : names) {
-    if (std::regex_search(name, chosen)) run.push_back(name);
+  for (std::vector<std::string>& group : groups) {
+    std::erase_if(group, [&chosen](const std::string& name) {
+      return !std::regex_search(name, chosen);
+    });
   }
   summaryReporter reporter;
   for (std::size_t round = 0; round < rounds; ++round) {
     reporter.startRound(static_cast<int>(round), loadAverage());
-    shuffle(run, round + 1);
-    for (const std::string& name : run) {
-      benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "$");
+    shuffler order(round + 1);
+    order.shuffle(groups);
+    for (std::vector<std::string>& group : groups) {
+      order.shuffle(group);
+      for (const std::string& name : group) {
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "$");
+      }
     }
   }
   reporter.printSummary();
