@@ -76,31 +76,32 @@ wall_ns() {
   echo $((end - start))
 }
 
-# Runs a command $reps times; prints "best median" in nanoseconds.
-timed() {
-  local cmd="$1" times=() k
-  for ((k = 0; k < reps; k++)); do times+=("$(wall_ns "$cmd")"); done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1}
-    END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
-         printf "%.0f %.0f\n", t[1], m}'
-}
-
-# Runs each of the commands given, one after the other, $reps rounds;
-# prints "best median" in nanoseconds for each, one line per command, in
-# the order given. Interleaving puts a change in the machine's load on all
-# of them alike.
+# Runs each of the commands given, one after the other, $reps rounds, and
+# writes "round command nanoseconds" lines to $times. Interleaving puts a
+# change in the machine's load on all of them alike.
+times="$data/times.txt"
 interleaved() {
   local k i
-  local -a all=()
+  : >"$times"
   for ((k = 0; k < reps; k++)); do
-    for ((i = 1; i <= $#; i++)); do all+=("$i $(wall_ns "${!i}")"); done
+    for ((i = 1; i <= $#; i++)); do echo "$k $i $(wall_ns "${!i}")" >>"$times"; done
   done
-  for ((i = 1; i <= $#; i++)); do
-    printf '%s\n' "${all[@]}" | awk -v i="$i" '$1 == i {print $2}' | sort -n |
-      awk '{t[NR] = $1}
-        END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
-             printf "%.0f %.0f\n", t[1], m}'
-  done
+}
+
+# The median (least-most) of a list of numbers, one a line.
+spread() {
+  sort -g | awk -v f="$1" '{t[NR] = $1}
+    END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
+         printf f " (" f "-" f ")", m, t[1], t[NR]}'
+}
+
+# Command i's times in $times, in ms: median (least-most).
+times_of() { awk -v i="$1" '$2 == i {print $3 / 1e6}' "$times" | spread "%.0f"; }
+
+# Command i's time over command j's, within each round: median (least-most).
+ratio_of() {
+  awk -v i="$1" -v j="$2" '$2 == i {a[$1] = $3} $2 == j {b[$1] = $3}
+    END {for (k in a) if (k in b) print a[k] / b[k]}' "$times" | spread "%.2f"
 }
 
 # The write calls the program makes on an input, against the lines of its
@@ -121,7 +122,6 @@ write_calls() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
-ms() { awk -v a="$1" 'BEGIN {printf "%.1f ms", a / 1e6}'; }
 
 # Peak resident set of the program on an input, in bytes.
 peak_rss() {
@@ -179,28 +179,18 @@ program="$data/program-10MB.txt"
 "$bin/generate_program" 10000000 --end >"$program"
 check_floor "$program"
 report="$data/report.txt"
-{
-  read -r ours_null_best ours_null_med
-  read -r raw_null_best raw_null_med
-  read -r std_null_best std_null_med
-} < <(interleaved "'$bin/lexer' <'$program' >/dev/null" \
-  "'$bin/output_floor' '$report' >/dev/null" \
-  "'$bin/output_floor' --std '$report' >/dev/null")
-{
-  read -r ours_pipe_best ours_pipe_med
-  read -r raw_pipe_best raw_pipe_med
-  read -r std_pipe_best std_pipe_med
-} < <(interleaved "'$bin/lexer' <'$program' | cat >/dev/null" \
-  "'$bin/output_floor' '$report' | cat >/dev/null" \
-  "'$bin/output_floor' --std '$report' | cat >/dev/null")
-printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "" "ours best" "write(2)" "std C++" "ours median" "write(2)" "std C++"
-printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "to /dev/null" "$(ms "$ours_null_best")" "$(ms "$raw_null_best")" "$(ms "$std_null_best")" "$(ms "$ours_null_med")" "$(ms "$raw_null_med")" "$(ms "$std_null_med")"
-printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "into a pipe" "$(ms "$ours_pipe_best")" "$(ms "$raw_pipe_best")" "$(ms "$std_pipe_best")" "$(ms "$ours_pipe_med")" "$(ms "$raw_pipe_med")" "$(ms "$std_pipe_med")"
-echo "to /dev/null: ours / standard-C++ floor: median $(ratio "$ours_null_med" "$std_null_med"), best $(ratio "$ours_null_best" "$std_null_best")   (target <= 1.05)"
-echo "to /dev/null: ours / write(2) floor:     median $(ratio "$ours_null_med" "$raw_null_med"), best $(ratio "$ours_null_best" "$raw_null_best")"
-echo "to /dev/null: standard-C++ / write(2):   median $(ratio "$std_null_med" "$raw_null_med")"
-echo "into a pipe:  ours / standard-C++ floor: median $(ratio "$ours_pipe_med" "$std_pipe_med"), best $(ratio "$ours_pipe_best" "$std_pipe_best")"
-echo "into a pipe:  ours / write(2) floor:     median $(ratio "$ours_pipe_med" "$raw_pipe_med"), best $(ratio "$ours_pipe_best" "$raw_pipe_best")"
+for target in "/dev/null" "a pipe"; do
+  sink=">/dev/null"
+  [[ $target == "a pipe" ]] && sink="| cat >/dev/null"
+  interleaved "'$bin/lexer' <'$program' $sink" \
+    "'$bin/output_floor' '$report' $sink" \
+    "'$bin/output_floor' --std '$report' $sink"
+  echo "into $target, ms, median (least-most) of $reps rounds:"
+  echo "  the program $(times_of 1), the write(2) floor $(times_of 2), the standard-C++ floor $(times_of 3)"
+  echo "  the program / the standard-C++ floor: $(ratio_of 1 3)   (target <= 1.05)"
+  echo "  the program / the write(2) floor:     $(ratio_of 1 2)"
+  echo "  standard-C++ floor / write(2) floor:  $(ratio_of 3 2)"
+done
 write_calls "$program"
 
 echo
