@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // scan.cpp - the lexical analysis of a whole program: the scanner of
 // scanner.h filling the token and category tables line by line.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -29,9 +30,11 @@ struct tableSink {
     categoryVect->clear();
     categoryVect->reserve(count);
     if constexpr (kSpans) {
-      spanVect = &(*spanTable)[line];
-      spanVect->clear();
-      spanVect->reserve(count);
+      // Sized first and written through a pointer: no check of room per
+      // token.
+      std::vector<tokenSpan>& spanVect = (*spanTable)[line];
+      spanVect.resize(count);
+      nextSpan = spanVect.data();
     }
     unrecognised = false;
   }
@@ -41,7 +44,7 @@ struct tableSink {
   void take(Token&& token, tokenCategory category, tokenSpan span) {
     filler.put(std::forward<Token>(token));
     categoryVect->push_back(category);
-    if constexpr (kSpans) spanVect->push_back(span);
+    if constexpr (kSpans) *nextSpan++ = span;
     unrecognised = unrecognised | (category == UNKNOWN);
   }
 
@@ -61,7 +64,7 @@ struct tableSink {
   std::size_t line = 0;
   tokenVectFiller filler{};
   std::vector<tokenCategory>* categoryVect = nullptr;
-  std::vector<tokenSpan>* spanVect = nullptr;
+  tokenSpan* nextSpan = nullptr;
   bool unrecognised = false;
 };
 
@@ -75,8 +78,14 @@ void scanInto(const std::vector<std::string>& lines,
   tokenTable.resize(lines.size());
   categoryTable.resize(lines.size());
   if (spanTable != nullptr) spanTable->resize(lines.size());
-  if (lines.empty()) return;
-  scanBuffer buffer(kBufferBytes);
+  // A buffer no larger than the program needs, so that scanning a few
+  // short lines does not cost a buffer's allocation and its pages.
+  std::size_t bytes = 0;
+  for (std::size_t k = 0; k < lines.size() && bytes < kBufferBytes; ++k) {
+    bytes += lines[k].size() + 1;
+  }
+  if (bytes == 0) return;
+  scanBuffer buffer(std::min(bytes, kBufferBytes));
   tableSink<kSpans> sink{&tokenTable, &categoryTable, spanTable};
   scanLines(lines, lines.size(), buffer, sink);
 }

@@ -35,7 +35,8 @@
 // gives «x», «=», «"a b"», «<=» and «y». A line's start bits count its
 // tokens, so its vectors get their exact size; the walk then takes each
 // token from the starts and ends with std::countr_zero and classifies it as
-// it is stored.
+// it is stored; its start and end, counted from its line's first byte, give
+// its span.
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 

@@ -552,13 +552,14 @@ const std::vector<std::string>& seamPieces() {
       "\"a b\"", "_\"x y",    "\"open", std::string("a\0b\"", 4),
       "==",      "<=",        "x.y",    "\t\t",
       "\"",      "ab\"cd\"q", "\"\t\"", "&&||",
-      "_\"",     "1.2.3"};
+      "_\"",     "1.2.3",     "\"a ",   "\"b\t"};
   return pieces;
 }
 
 // Each piece at every place around the first two 64-byte block
-// boundaries of the scanner's buffer, inside a line and as the start of the
-// second line of a program.
+// boundaries of the scanner's buffer, inside a line, at its end (so that
+// its line's NUL, which closes an open literal, falls on every byte of a
+// block too) and as the start of the second line of a program.
 TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
   for (const std::string& piece : seamPieces()) {
     for (std::size_t lead = 50; lead <= 140; ++lead) {
@@ -566,6 +567,8 @@ TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
       while (filler.size() < lead) filler += "ab=1 ";
       filler.resize(lead);
       ASSERT_TRUE(agreesWithReference(filler + piece + "z;"))
+          << "lead " << lead << ", piece " << unit::escaped(piece);
+      ASSERT_TRUE(programAgreesWithReference({filler + piece, "x"}))
           << "lead " << lead << ", piece " << unit::escaped(piece);
       ASSERT_TRUE(
           programAgreesWithReference({filler, piece + "z", "\"tail", piece}))
