@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// bench_lexer.cpp - throughput of the lexer library on a generated program.
+// bench_lexer.cpp - throughput of the lexer library on a generated program,
+// against two generated scanners and the table-filling floor.
 //
 // Every benchmark reports bytes/s (program bytes, line ends included) and
 // tokens/s. There are two generated programs: the main one (indented by 2
@@ -7,14 +8,22 @@
 // tokens in 20 MB, the benchmarks named ..._Sparse); scanProgram, its
 // peers and the floor run on both. The programs are 20 MB unless the flag
 // --program_bytes=N or the environment variable LEXER_BENCH_BYTES says
-// otherwise; a smoke run uses a small one. std::cout writes into a discarding
-// buffer while a benchmark runs, so the notices of unrecognised tokens and the
-// report cost their formatting but no I/O.
+// otherwise. std::cout writes into a discarding buffer while a benchmark
+// runs, so the notices of unrecognised tokens cost their formatting but no
+// I/O.
 //
-// After the runs a summary gives the median throughput of scanProgram, the
-// re2c and flex peers and the table-filling floor, into fresh tables and
-// as rescans, the ratios that the targets are stated in, and scanProgram's
-// time per byte for a series of program sizes.
+// Before anything is timed, each peer scans both programs, fresh and into
+// the tables of another program, and must build exactly scanProgram's
+// tables; otherwise the run stops with status 1.
+//
+// --rounds=N (default 1) runs every benchmark once per round, the
+// benchmarks of a round in an order of their own (shuffled with the round's
+// number as the seed), so that a change in the machine's load falls on all
+// of them alike; those of one program run together, in a shuffled order
+// of their own, so that the benchmarks a ratio compares are timed within
+// seconds of each other. The summary gives each figure as the median and the range
+// over the rounds, and each ratio as the median and range of the ratios
+// within a round.
 //
 // The benchmarks run on a warm heap: malloc is told to keep the memory it
 // is given back (no trimming, no separate mappings for blocks below 32 MB)
@@ -38,8 +47,10 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,11 +69,30 @@ namespace {
 constexpr std::uint64_t kSeed = 1;
 constexpr std::size_t kDefaultProgramBytes = 20'000'000;
 
+using tokenTable = std::vector<std::vector<std::string>>;
+using categoryTable = std::vector<std::vector<tokenCategory>>;
+
+using spanTable = std::vector<std::vector<tokenSpan>>;
+
+// The tables one scan fills; the spans only by the four-argument
+// scanProgram.
+struct tables {
+  tokenTable tokens;
+  categoryTable categories;
+  spanTable spans;
+
+  bool empty() const { return tokens.empty() && categories.empty(); }
+  void drop() {
+    tokenTable().swap(tokens);
+    categoryTable().swap(categories);
+    spanTable().swap(spans);
+  }
+};
+
 struct program {
   std::string text;
   std::vector<std::string> lines;
-  std::vector<std::vector<std::string>> tokenTable;
-  std::vector<std::vector<tokenCategory>> categoryTable;
+  tables scanned;  // by scanProgram
   std::size_t tokens = 0;
   std::size_t unrecognised = 0;
 };
@@ -72,20 +102,23 @@ std::size_t gProgramBytes = kDefaultProgramBytes;
 constexpr std::size_t kMainIndent = 2;
 constexpr std::size_t kSparseIndent = 5;
 
-// Programs are generated and scanned once per size and indentation and
-// kept for all runs.
-const program& programOfSize(std::size_t bytes,
-                             std::size_t indent = kMainIndent) {
-  static std::map<std::pair<std::size_t, std::size_t>, std::unique_ptr<program>>
+// Programs are generated and scanned once per size, indentation and seed
+// and kept for all runs.
+const program& programOf(std::size_t bytes, std::size_t indent = kMainIndent,
+                         std::uint64_t seed = kSeed) {
+  static std::map<std::tuple<std::size_t, std::size_t, std::uint64_t>,
+                  std::unique_ptr<program>>
       programs;
-  std::unique_ptr<program>& entry = programs[{bytes, indent}];
+  std::unique_ptr<program>& entry = programs[{bytes, indent, seed}];
   if (!entry) {
     entry = std::make_unique<program>();
-    entry->text = generateProgram(bytes, kSeed, indent);
+    entry->text = generateProgram(bytes, seed, indent);
     entry->lines = programLines(entry->text);
     const discardedCout quiet;
-    scanProgram(entry->lines, entry->tokenTable, entry->categoryTable);
-    for (const std::vector<tokenCategory>& categories : entry->categoryTable) {
+    scanProgram(entry->lines, entry->scanned.tokens,
+                entry->scanned.categories);
+    for (const std::vector<tokenCategory>& categories :
+         entry->scanned.categories) {
       entry->tokens += categories.size();
       for (const tokenCategory category : categories) {
         if (category == UNKNOWN) ++entry->unrecognised;
@@ -95,7 +128,7 @@ const program& programOfSize(std::size_t bytes,
   return *entry;
 }
 
-const program& mainProgram() { return programOfSize(gProgramBytes); }
+const program& mainProgram() { return programOf(gProgramBytes); }
 
 void setThroughput(benchmark::State& state, const program& p) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -105,16 +138,69 @@ void setThroughput(benchmark::State& state, const program& p) {
                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Frees the tables of the previous iteration outside the timed region, so
-// that each timed scan fills empty tables, as the console program's does.
-void dropTables(benchmark::State& state,
-                std::vector<std::vector<std::string>>& tokenTable,
-                std::vector<std::vector<tokenCategory>>& categoryTable) {
-  if (tokenTable.empty() && categoryTable.empty()) return;
-  state.PauseTiming();
-  std::vector<std::vector<std::string>>().swap(tokenTable);
-  std::vector<std::vector<tokenCategory>>().swap(categoryTable);
-  state.ResumeTiming();
+// A way to fill the tables from the program lines.
+using scanner = void (*)(const std::vector<std::string>&, tables&);
+
+template <void (*scan)(const std::vector<std::string>&, tokenTable&,
+                       categoryTable&)>
+void scanInto(const std::vector<std::string>& lines, tables& into) {
+  scan(lines, into.tokens, into.categories);
+}
+
+void scanWithSpans(const std::vector<std::string>& lines, tables& into) {
+  scanProgram(lines, into.tokens, into.categories, into.spans);
+}
+
+struct namedScanner {
+  const char* label;  // in the summary
+  const char* name;   // of its benchmarks, before "Rescan" and "_Sparse"
+  scanner scan;
+};
+
+// scanProgram, three- and four-argument, and its peers.
+std::vector<namedScanner> scanners() {
+  std::vector<namedScanner> all = {
+      {"scanProgram", "BM_ScanProgram", scanInto<scanProgram>},
+      {"scanProgram with spans", "BM_ScanProgramSpans", scanWithSpans}};
+#ifdef LEXER_BENCH_HAVE_RE2C
+  all.push_back(
+      {"re2c, plain", "BM_Re2cScanProgram", scanInto<re2cScanProgram>});
+  all.push_back(
+      {"re2c, -g", "BM_Re2cGotoScanProgram", scanInto<re2cGotoScanProgram>});
+#endif
+#ifdef LEXER_BENCH_HAVE_FLEX
+  all.push_back(
+      {"flex -Cf", "BM_FlexScanProgram", scanInto<flexScanProgram>});
+#endif
+  return all;
+}
+
+// Times `scan` filling the tables from the program lines, after one untimed
+// warm-up scan. Fresh: each timed scan fills empty tables, as the console
+// program's first scan does; the tables of the previous scan are freed
+// outside the timed region. Rescan: each timed scan fills the tables that
+// the previous scan of the same program left, which it must empty or reuse.
+void timeScans(benchmark::State& state, const program& p, scanner scan,
+               bool rescan) {
+  tables filled;
+  const discardedCout quiet;
+  scan(p.lines, filled);  // warm-up
+  for (auto _ : state) {
+    if (!rescan) {
+      state.PauseTiming();
+      filled.drop();
+      state.ResumeTiming();
+    }
+    scan(p.lines, filled);
+    benchmark::DoNotOptimize(filled.tokens.data());
+    benchmark::DoNotOptimize(filled.categories.data());
+  }
+  setThroughput(state, p);
+}
+
+void benchmarkScanner(benchmark::State& state, scanner scan, bool rescan,
+                      std::size_t indent) {
+  timeScans(state, programOf(gProgramBytes, indent), scan, rescan);
 }
 
 void BM_TokenizeLine(benchmark::State& state) {
@@ -134,56 +220,12 @@ void BM_ClassifyTokens(benchmark::State& state) {
   std::vector<tokenCategory> categoryVect;
   const discardedCout quiet;
   for (auto _ : state) {
-    for (const std::vector<std::string>& tokenVect : p.tokenTable) {
+    for (const std::vector<std::string>& tokenVect : p.scanned.tokens) {
       classifyTokens(tokenVect, categoryVect);
       benchmark::DoNotOptimize(categoryVect.data());
     }
   }
   setThroughput(state, p);
-  state.counters["unrecognised"] = static_cast<double>(p.unrecognised);
-}
-
-using scanner = void (*)(const std::vector<std::string>&,
-                         std::vector<std::vector<std::string>>&,
-                         std::vector<std::vector<tokenCategory>>&);
-
-// Times `scan` filling the tables from the program lines, after one untimed
-// warm-up scan. Fresh: each timed scan fills empty tables, as the console
-// program's first scan does; the tables of the previous scan are freed
-// outside the timed region. Rescan: each timed scan fills the tables that
-// the previous scan of the same program left, which it must empty or reuse.
-// Leaves the tables of the last scan in the tables.
-void timeScans(benchmark::State& state, const program& p, scanner scan,
-               bool rescan, std::vector<std::vector<std::string>>& tokenTable,
-               std::vector<std::vector<tokenCategory>>& categoryTable) {
-  const discardedCout quiet;
-  scan(p.lines, tokenTable, categoryTable);  // warm-up
-  for (auto _ : state) {
-    if (!rescan) dropTables(state, tokenTable, categoryTable);
-    scan(p.lines, tokenTable, categoryTable);
-    benchmark::DoNotOptimize(tokenTable.data());
-    benchmark::DoNotOptimize(categoryTable.data());
-  }
-}
-
-// One scanner, fresh or as a rescan, on the main program. For a peer the
-// counter tokens_vs_ours shows how far its token count is from the
-// library's; its rules differ from the library's in corner cases.
-void benchmarkScanner(benchmark::State& state, scanner scan, bool rescan,
-                      std::size_t indent) {
-  const program& p = programOfSize(gProgramBytes, indent);
-  std::vector<std::vector<std::string>> tokenTable;
-  std::vector<std::vector<tokenCategory>> categoryTable;
-  timeScans(state, p, scan, rescan, tokenTable, categoryTable);
-  std::size_t tokens = 0;
-  for (const std::vector<tokenCategory>& categories : categoryTable) {
-    tokens += categories.size();
-  }
-  setThroughput(state, p);
-  if (scan != scanProgram) {
-    state.counters["tokens_vs_ours"] =
-        static_cast<double>(tokens) / static_cast<double>(p.tokens);
-  }
 }
 
 void BM_PrintLexicalInfo(benchmark::State& state) {
@@ -191,7 +233,9 @@ void BM_PrintLexicalInfo(benchmark::State& state) {
   std::size_t reportBytes = 0;
   {
     const discardedCout quiet;
-    for (auto _ : state) printLexicalInfo(p.tokenTable, p.categoryTable);
+    for (auto _ : state) {
+      printLexicalInfo(p.scanned.tokens, p.scanned.categories);
+    }
     reportBytes = quiet.bytesWritten();
   }
   setThroughput(state, p);
@@ -207,26 +251,27 @@ void BM_PrintLexicalInfo(benchmark::State& state) {
 // pays this; what it spends above it is its own lexing.
 void tableFillingFloor(benchmark::State& state, bool rescan,
                        std::size_t indent) {
-  const program& p = programOfSize(gProgramBytes, indent);
-  std::vector<std::vector<std::string>> tokenTable;
-  std::vector<std::vector<tokenCategory>> categoryTable;
+  const program& p = programOf(gProgramBytes, indent);
+  tables filled;
   for (auto _ : state) {
-    if (rescan && !tokenTable.empty()) {
+    if (rescan && !filled.empty()) {
       for (std::size_t i = 0; i < p.lines.size(); ++i) {
-        tokenTable[i] = p.tokenTable[i];
-        categoryTable[i] = p.categoryTable[i];
+        filled.tokens[i] = p.scanned.tokens[i];
+        filled.categories[i] = p.scanned.categories[i];
       }
     } else {
-      dropTables(state, tokenTable, categoryTable);
-      tokenTable.reserve(p.lines.size());
-      categoryTable.reserve(p.lines.size());
+      state.PauseTiming();
+      filled.drop();
+      state.ResumeTiming();
+      filled.tokens.reserve(p.lines.size());
+      filled.categories.reserve(p.lines.size());
       for (std::size_t i = 0; i < p.lines.size(); ++i) {
-        tokenTable.emplace_back(p.tokenTable[i]);
-        categoryTable.emplace_back(p.categoryTable[i]);
+        filled.tokens.emplace_back(p.scanned.tokens[i]);
+        filled.categories.emplace_back(p.scanned.categories[i]);
       }
     }
-    benchmark::DoNotOptimize(tokenTable.data());
-    benchmark::DoNotOptimize(categoryTable.data());
+    benchmark::DoNotOptimize(filled.tokens.data());
+    benchmark::DoNotOptimize(filled.categories.data());
   }
   setThroughput(state, p);
 }
@@ -237,34 +282,95 @@ void tableFillingFloor(benchmark::State& state, bool rescan,
 // another seed, each scan filling the tables that the other left.
 void BM_ScanProgramRescanOther(benchmark::State& state) {
   const program& p = mainProgram();
-  static const std::vector<std::string> other =
-      programLines(generateProgram(gProgramBytes, kSeed + 1));
-  std::vector<std::vector<std::string>> tokenTable;
-  std::vector<std::vector<tokenCategory>> categoryTable;
+  const program& other = programOf(gProgramBytes, kMainIndent, kSeed + 1);
+  tables filled;
   const discardedCout quiet;
-  scanProgram(other, tokenTable, categoryTable);  // warm-up
+  scanProgram(other.lines, filled.tokens, filled.categories);  // warm-up
   bool main = true;
   for (auto _ : state) {
-    scanProgram(main ? p.lines : other, tokenTable, categoryTable);
+    scanProgram(main ? p.lines : other.lines, filled.tokens,
+                filled.categories);
     main = !main;
-    benchmark::DoNotOptimize(tokenTable.data());
-    benchmark::DoNotOptimize(categoryTable.data());
+    benchmark::DoNotOptimize(filled.tokens.data());
+    benchmark::DoNotOptimize(filled.categories.data());
   }
   setThroughput(state, p);
 }
 
 // scanProgram on a program of state.range(0) bytes, for the time per byte.
 void BM_ScanProgramBySize(benchmark::State& state) {
-  const program& p = programOfSize(static_cast<std::size_t>(state.range(0)));
-  std::vector<std::vector<std::string>> tokenTable;
-  std::vector<std::vector<tokenCategory>> categoryTable;
-  timeScans(state, p, scanProgram, false, tokenTable, categoryTable);
-  setThroughput(state, p);
+  timeScans(state, programOf(static_cast<std::size_t>(state.range(0))),
+            scanInto<scanProgram>, false);
+}
+
+// Each peer must build scanProgram's tables on both programs, fresh and
+// into the tables of another program. Says which one did not, and where.
+bool peersAgree() {
+  const program& other = programOf(gProgramBytes, kMainIndent, kSeed + 1);
+  bool agree = true;
+  for (const namedScanner& peer : scanners()) {
+    for (const std::size_t indent : {kMainIndent, kSparseIndent}) {
+      const program& p = programOf(gProgramBytes, indent);
+      for (const bool rescan : {false, true}) {
+        tables filled;
+        const discardedCout quiet;
+        if (rescan) peer.scan(other.lines, filled);
+        peer.scan(p.lines, filled);
+        if (filled.tokens == p.scanned.tokens &&
+            filled.categories == p.scanned.categories) {
+          continue;
+        }
+        std::size_t line = 0;
+        while (line < p.lines.size() && line < filled.tokens.size() &&
+               line < filled.categories.size() &&
+               filled.tokens[line] == p.scanned.tokens[line] &&
+               filled.categories[line] == p.scanned.categories[line]) {
+          ++line;
+        }
+        std::cout << "bench_lexer: " << peer.label << " does not build "
+                  << "scanProgram's tables on the "
+                  << (indent == kMainIndent ? "main" : "sparse")
+                  << " program" << (rescan ? " as a rescan" : "")
+                  << "; the first line that differs is line " << line
+                  << "\n";
+        agree = false;
+      }
+    }
+  }
+  return agree;
+}
+
+// Figures of one benchmark, one per round.
+using perRound = std::map<int, double>;
+
+struct spread {
+  double median = 0.0;
+  double least = 0.0;
+  double most = 0.0;
+  bool known = false;
+};
+
+spread spreadOf(std::vector<double> values) {
+  spread s;
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  s.least = values.front();
+  s.most = values.back();
+  s.known = true;
+  return s;
+}
+
+std::string text(const spread& s, const char* format) {
+  if (!s.known) return "-";
+  char out[96];
+  std::snprintf(out, sizeof out, format, s.median, s.least, s.most);
+  return out;
 }
 
 // Shows the runs as the console reporter does and keeps what the summary
-// needs: the throughput of every run of each benchmark and the time per
-// byte of each size of the series.
+// needs: the throughput of each benchmark in each round.
 class summaryReporter : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal: this reporter replaces the one that the
@@ -273,145 +379,293 @@ class summaryReporter : public benchmark::ConsoleReporter {
       : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular) {
   }
 
+  // The machine is described once, not once per benchmark.
+  bool ReportContext(const Context& context) override {
+    if (contextShown_) return true;
+    contextShown_ = true;
+    return ConsoleReporter::ReportContext(context);
+  }
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
       const auto rate = run.counters.find("bytes_per_second");
       if (rate == run.counters.end()) continue;
-      bytesPerSecond_[name].push_back(rate->second.value);
-      if (name == "BM_ScanProgramBySize") {
-        const double seconds =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
-        const double bytes = std::strtod(run.run_name.args.c_str(), nullptr);
-        double& nsPerByte = nsPerByte_[static_cast<std::size_t>(bytes)];
-        const double measured = seconds * 1e9 / bytes;
-        if (nsPerByte == 0.0 || measured < nsPerByte) nsPerByte = measured;
-      }
+      bytesPerSecond_[run.benchmark_name()][round_] = rate->second.value;
     }
+  }
+
+  // `load` is the machine's load average over the last minute as the
+  // round starts, or a negative number where the system does not tell.
+  void startRound(int round, double load) {
+    round_ = round;
+    if (load >= 0) loads_.push_back(load);
   }
 
   void printSummary() const {
     std::ostream& out = GetOutputStream();
+    if (!loads_.empty()) {
+      out << "\nload average (1 min) as the rounds started: "
+          << text(spreadOf(loads_), "median %.1f (%.1f-%.1f)") << "\n";
+    }
     programSummary(out, mainProgram(), "main", "");
-    programSummary(out, programOfSize(gProgramBytes, kSparseIndent), "sparse",
+    programSummary(out, programOf(gProgramBytes, kSparseIndent), "sparse",
                    "_Sparse");
-    ratioLine(out, "scanProgram rescan of another program / fresh, time",
-              "BM_ScanProgramRescanOther", "BM_ScanProgram", true, "");
-    if (!nsPerByte_.empty()) {
-      out << "\nscanProgram time per byte by program size:\n";
-      for (const auto& [bytes, ns] : nsPerByte_) {
-        out << "  " << bytes << " bytes: " << ns << " ns/byte\n";
+    out << "\nscanProgram rescan of another program / fresh, time: "
+        << text(ratio("BM_ScanProgramRescanOther", "BM_ScanProgram", true),
+                "%.2f (%.2f-%.2f)")
+        << "\n";
+    std::map<std::size_t, std::vector<double>> nsPerByte;
+    for (const auto& [name, rounds] : bytesPerSecond_) {
+      const std::string prefix = "BM_ScanProgramBySize/";
+      if (name.rfind(prefix, 0) != 0) continue;
+      const auto bytes = static_cast<std::size_t>(
+          std::strtoull(name.c_str() + prefix.size(), nullptr, 10));
+      for (const auto& [round, rate] : rounds) {
+        nsPerByte[bytes].push_back(1e9 / rate);
       }
     }
+    if (!nsPerByte.empty()) {
+      out << "\nscanProgram time per byte by program size:\n";
+    }
+    for (const auto& [bytes, ns] : nsPerByte) {
+      out << "  " << bytes << " bytes: "
+          << text(spreadOf(ns), "%.2f (%.2f-%.2f)") << " ns/byte\n";
+    }
+    markdownTable(out);
     out.flush();
   }
 
  private:
-  // The table and ratios of one program; `suffix` ends its benchmarks'
-  // names.
+  // The faster re2c build of a program and mode (by the median), which is
+  // the peer; "" when re2c did not run.
+  std::string fasterRe2c(const std::string& mode,
+                         const std::string& suffix) const {
+    const std::string plain = "BM_Re2cScanProgram" + mode + suffix;
+    const std::string jumps = "BM_Re2cGotoScanProgram" + mode + suffix;
+    if (!megabytes(plain).known) return "";
+    return megabytes(jumps).median > megabytes(plain).median ? jumps : plain;
+  }
+
+  // The library's figures as one table, for bench/README.md: a column for
+  // each program and mode.
+  void markdownTable(std::ostream& out) const {
+    struct column {
+      std::string mode;
+      std::string suffix;
+    };
+    const column columns[] = {
+        {"", ""}, {"Rescan", ""}, {"", "_Sparse"}, {"Rescan", "_Sparse"}};
+    char size[32];
+    std::snprintf(size, sizeof size, "%g MB",
+                  static_cast<double>(gProgramBytes) / 1e6);
+    out << "\n| " << size
+        << " program | main, fresh | main, rescan | sparse, fresh "
+           "| sparse, rescan | target |\n| --- | --- | --- | --- | --- | --- |\n";
+    std::vector<std::pair<std::string, std::string>> rates;
+    for (const namedScanner& s : scanners()) rates.emplace_back(s.label, s.name);
+    rates.emplace_back("table-filling floor", "BM_TableFillingFloor");
+    for (const auto& [label, base] : rates) {
+      out << "| " << label << ", MB/s";
+      for (const column& c : columns) {
+        out << " | " << text(megabytes(base + c.mode + c.suffix),
+                             "%.1f (%.1f-%.1f)");
+      }
+      out << " | |\n";
+    }
+    // Each ratio row gives, for a column, the two benchmarks compared;
+    // "" leaves the cell empty.
+    struct ratioRow {
+      const char* what;
+      std::string (*of)(const column&);
+      std::string (*against)(const summaryReporter&, const column&);
+      bool time;
+      const char* target;
+    };
+    const auto us = [](const column& c) {
+      return "BM_ScanProgram" + c.mode + c.suffix;
+    };
+    const ratioRow rows[] = {
+        {"scanProgram / flex, throughput", us,
+         [](const summaryReporter&, const column& c) {
+           return "BM_FlexScanProgram" + c.mode + c.suffix;
+         },
+         false, ">= 1.8"},
+        {"scanProgram / re2c (the faster build), throughput", us,
+         [](const summaryReporter& r, const column& c) {
+           return r.fasterRe2c(c.mode, c.suffix);
+         },
+         false, ">= 1.3"},
+        {"scanProgram / floor, time", us,
+         [](const summaryReporter&, const column& c) {
+           return "BM_TableFillingFloor" + c.mode + c.suffix;
+         },
+         true, "<= 1.55"},
+        {"scanProgram rescan / fresh, time", us,
+         [](const summaryReporter&, const column& c) {
+           return c.mode.empty() ? std::string()
+                                 : "BM_ScanProgram" + c.suffix;
+         },
+         true, "<= 0.75"},
+        {"scanProgram with spans / without, time",
+         [](const column& c) { return "BM_ScanProgramSpans" + c.mode + c.suffix; },
+         [](const summaryReporter&, const column& c) {
+           return "BM_ScanProgram" + c.mode + c.suffix;
+         },
+         true, "<= 1.10"},
+    };
+    for (const ratioRow& row : rows) {
+      out << "| " << row.what;
+      for (const column& c : columns) {
+        const std::string against = row.against(*this, c);
+        out << " | "
+            << (against.empty()
+                    ? std::string()
+                    : text(ratio(row.of(c), against, row.time),
+                           "%.2f (%.2f-%.2f)"));
+      }
+      out << " | " << row.target << " |\n";
+    }
+    out << "| the faster re2c build";
+    for (const column& c : columns) {
+      const std::string faster = fasterRe2c(c.mode, c.suffix);
+      out << " | "
+          << (faster.empty() ? "-"
+              : faster.find("Goto") != std::string::npos ? "-g"
+                                                           : "plain");
+    }
+    out << " | |\n";
+  }
+
+  // The figures of one program; `suffix` ends its benchmarks' names.
   void programSummary(std::ostream& out, const program& p, const char* name,
                       const std::string& suffix) const {
     out << "\n"
         << name << " program: " << p.text.size() << " bytes, " << p.lines.size()
         << " lines, " << p.tokens << " tokens, " << p.unrecognised
-        << " unrecognised (1 in "
-        << (p.unrecognised == 0 ? 0 : p.tokens / p.unrecognised) << ")\n";
-    out << "throughput in MB/s, median (best) of the runs:\n";
-    char row[160];
-    std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", "", "fresh tables",
+        << " unrecognised\n";
+    out << "throughput in MB/s, median (least-most) of "
+        << roundsOf("BM_ScanProgram" + suffix) << " rounds:\n";
+    char row[200];
+    std::snprintf(row, sizeof row, "  %-22s %22s %22s\n", "", "fresh tables",
                   "rescan");
     out << row;
-    const char* const names[][3] = {
-        {"scanProgram", "BM_ScanProgram", "BM_ScanProgramRescan"},
-        {"re2c scanner", "BM_Re2cScanProgram", "BM_Re2cScanProgramRescan"},
-        {"flex scanner", "BM_FlexScanProgram", "BM_FlexScanProgramRescan"},
-        {"table-filling floor", "BM_TableFillingFloor",
-         "BM_TableFillingFloorRescan"}};
-    for (const auto& names3 : names) {
-      std::snprintf(row, sizeof row, "  %-22s %20s %20s\n", names3[0],
-                    rateText(names3[1] + suffix).c_str(),
-                    rateText(names3[2] + suffix).c_str());
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const namedScanner& s : scanners()) rows.emplace_back(s.label, s.name);
+    rows.emplace_back("table-filling floor", "BM_TableFillingFloor");
+    for (const auto& [label, base] : rows) {
+      std::snprintf(row, sizeof row, "  %-22s %22s %22s\n", label.c_str(),
+                    text(megabytes(base + suffix), "%.1f (%.1f-%.1f)").c_str(),
+                    text(megabytes(base + "Rescan" + suffix),
+                         "%.1f (%.1f-%.1f)")
+                        .c_str());
       out << row;
     }
-    const auto n = [&suffix](const char* base) { return base + suffix; };
-    out << "ratios of the medians (" << name << " program):\n";
-    ratioLine(out, "scanProgram / flex, throughput, fresh", n("BM_ScanProgram"),
-              n("BM_FlexScanProgram"), false, ">= 3");
-    ratioLine(out, "scanProgram / flex, throughput, rescan",
-              n("BM_ScanProgramRescan"), n("BM_FlexScanProgramRescan"), false,
-              ">= 3");
-    ratioLine(out, "scanProgram / re2c, throughput, fresh", n("BM_ScanProgram"),
-              n("BM_Re2cScanProgram"), false, ">= 2.4");
-    ratioLine(out, "scanProgram / re2c, throughput, rescan",
-              n("BM_ScanProgramRescan"), n("BM_Re2cScanProgramRescan"), false,
-              ">= 2.4");
-    ratioLine(out, "scanProgram / floor, time, fresh", n("BM_ScanProgram"),
-              n("BM_TableFillingFloor"), true, "<= 1.7");
-    ratioLine(out, "scanProgram / floor, time, rescan",
-              n("BM_ScanProgramRescan"), n("BM_TableFillingFloorRescan"), true,
-              "<= 1.7");
-    ratioLine(out, "re2c / floor, time, fresh", n("BM_Re2cScanProgram"),
-              n("BM_TableFillingFloor"), true, "");
-    ratioLine(out, "flex / floor, time, fresh", n("BM_FlexScanProgram"),
-              n("BM_TableFillingFloor"), true, "");
-    ratioLine(out, "scanProgram rescan / fresh, time",
-              n("BM_ScanProgramRescan"), n("BM_ScanProgram"), true, "<= 0.72");
+
+    // The faster re2c build is the peer, fresh and rescan apart.
+    const auto re2c = [&](const char* mode) {
+      const std::string plain = "BM_Re2cScanProgram" + std::string(mode);
+      const std::string jumps = "BM_Re2cGotoScanProgram" + std::string(mode);
+      return megabytes(jumps + suffix).median > megabytes(plain + suffix).median
+                 ? jumps
+                 : plain;
+    };
+    const std::string us = "BM_ScanProgram";
+    const std::string flex = "BM_FlexScanProgram";
+    const std::string floor = "BM_TableFillingFloor";
+    struct ratioRow {
+      std::string what;
+      std::string of;
+      std::string against;
+      bool time;
+      const char* target;
+    };
+    const std::vector<ratioRow> ratios = {
+        {"scanProgram / flex, throughput, fresh", us, flex, false, ">= 1.8"},
+        {"scanProgram / flex, throughput, rescan", us + "Rescan",
+         flex + "Rescan", false, ">= 1.8"},
+        {"scanProgram / re2c, throughput, fresh", us, re2c(""), false,
+         ">= 1.3"},
+        {"scanProgram / re2c, throughput, rescan", us + "Rescan",
+         re2c("Rescan"), false, ">= 1.3"},
+        {"scanProgram / floor, time, fresh", us, floor, true, "<= 1.55"},
+        {"scanProgram / floor, time, rescan", us + "Rescan", floor + "Rescan",
+         true, "<= 1.55"},
+        {"scanProgram rescan / fresh, time", us + "Rescan", us, true,
+         "<= 0.75"},
+        {"scanProgram with spans / without, time, fresh", us + "Spans", us,
+         true, "<= 1.10"},
+        {"scanProgram with spans / without, time, rescan",
+         us + "SpansRescan", us + "Rescan", true, "<= 1.10"},
+        {"re2c / floor, time, fresh", re2c(""), floor, true, ""},
+        {"flex / floor, time, fresh", flex, floor, true, ""},
+    };
+    out << "ratios, median (least-most) of the ratios within a round, "
+        << name << " program (re2c: the faster build, "
+        << (re2c("").find("Goto") != std::string::npos ? "-g" : "plain")
+        << " fresh, "
+        << (re2c("Rescan").find("Goto") != std::string::npos ? "-g" : "plain")
+        << " rescan):\n";
+    for (const ratioRow& r : ratios) {
+      const spread s = ratio(r.of + suffix, r.against + suffix, r.time);
+      if (!s.known) continue;
+      std::snprintf(row, sizeof row, "  %-44s %22s%s%s\n", r.what.c_str(),
+                    text(s, "%.2f (%.2f-%.2f)").c_str(),
+                    *r.target != '\0' ? "   target " : "", r.target);
+      out << row;
+    }
   }
 
-  // The median of a benchmark's runs, or 0 when it did not run.
-  double median(const std::string& name) const {
+  std::size_t roundsOf(const std::string& name) const {
     const auto found = bytesPerSecond_.find(name);
-    if (found == bytesPerSecond_.end() || found->second.empty()) return 0.0;
-    std::vector<double> rates = found->second;
-    std::sort(rates.begin(), rates.end());
-    const std::size_t n = rates.size();
-    return n % 2 == 1 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
+    return found == bytesPerSecond_.end() ? 0 : found->second.size();
   }
 
-  double best(const std::string& name) const {
+  spread megabytes(const std::string& name) const {
+    std::vector<double> values;
     const auto found = bytesPerSecond_.find(name);
-    if (found == bytesPerSecond_.end() || found->second.empty()) return 0.0;
-    return *std::max_element(found->second.begin(), found->second.end());
+    if (found != bytesPerSecond_.end()) {
+      for (const auto& [round, rate] : found->second) values.push_back(rate / 1e6);
+    }
+    return spreadOf(values);
   }
 
-  std::string rateText(const std::string& name) const {
-    if (median(name) == 0.0) return "-";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f (%.1f)", median(name) / 1e6,
-                  best(name) / 1e6);
-    return text;
+  // `of` against `against` within each round that ran both: the ratio of
+  // throughputs, or of times.
+  spread ratio(const std::string& of, const std::string& against,
+               bool time) const {
+    std::vector<double> values;
+    const auto a = bytesPerSecond_.find(of);
+    const auto b = bytesPerSecond_.find(against);
+    if (a != bytesPerSecond_.end() && b != bytesPerSecond_.end()) {
+      for (const auto& [round, rate] : a->second) {
+        const auto other = b->second.find(round);
+        if (other == b->second.end()) continue;
+        values.push_back(time ? other->second / rate : rate / other->second);
+      }
+    }
+    return spreadOf(values);
   }
 
-  // `of` against `against`: the ratio of throughputs, or of times.
-  void ratioLine(std::ostream& out, const char* what, const std::string& of,
-                 const std::string& against, bool time,
-                 const char* target) const {
-    const double a = median(of);
-    const double b = median(against);
-    if (a == 0.0 || b == 0.0) return;
-    char row[160];
-    std::snprintf(row, sizeof row, "  %-52s %6.3f%s%s\n", what,
-                  time ? b / a : a / b, *target != '\0' ? "   target " : "",
-                  target);
-    out << row;
-  }
-
-  std::map<std::string, std::vector<double>> bytesPerSecond_;
-  std::map<std::size_t, double> nsPerByte_;
+  std::map<std::string, perRound> bytesPerSecond_;
+  std::vector<double> loads_;
+  int round_ = 0;
+  bool contextShown_ = false;
 };
 
-// Takes --program_bytes=N out of the arguments; LEXER_BENCH_BYTES is the
-// fallback. Returns false on a value that is not a number.
-bool takeProgramBytes(int& argc, char** argv) {
-  constexpr std::string_view kFlag = "--program_bytes=";
-  const char* value = std::getenv("LEXER_BENCH_BYTES");
+// Takes --NAME=VALUE out of the arguments, a number; `fallback` (an
+// environment variable's value, or nullptr) when it is not given. Returns
+// false on a value that is not a number.
+bool takeNumber(int& argc, char** argv, std::string_view name,
+                const char* fallback, std::size_t& number) {
+  const std::string flag = "--" + std::string(name) + "=";
+  const char* value = fallback;
   int kept = 1;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
-    if (arg.substr(0, kFlag.size()) == kFlag) {
-      value = argv[k] + kFlag.size();
+    if (arg.substr(0, flag.size()) == flag) {
+      value = argv[k] + flag.size();
     } else {
       argv[kept++] = argv[k];
     }
@@ -419,72 +673,128 @@ bool takeProgramBytes(int& argc, char** argv) {
   argc = kept;
   if (value == nullptr || *value == '\0') return true;
   char* end = nullptr;
-  const unsigned long long bytes = std::strtoull(value, &end, 10);
+  const unsigned long long parsed = std::strtoull(value, &end, 10);
   if (*end != '\0') return false;
-  gProgramBytes = static_cast<std::size_t>(bytes);
+  number = static_cast<std::size_t>(parsed);
   return true;
 }
+
+// The load average of the last minute (Linux's /proc/loadavg); -1 where
+// there is none.
+double loadAverage() {
+  std::FILE* file = std::fopen("/proc/loadavg", "r");
+  if (file == nullptr) return -1;
+  double load = -1;
+  if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+  std::fclose(file);
+  return load;
+}
+
+// splitmix64, for a reproducible shuffle: the same round always gets the
+// same order.
+class shuffler {
+ public:
+  explicit shuffler(std::uint64_t seed) : state_(seed) {}
+
+  template <typename Item>
+  void shuffle(std::vector<Item>& items) {
+    for (std::size_t k = items.size(); k > 1; --k) {
+      std::swap(items[k - 1], items[next() % k]);
+    }
+  }
+
+ private:
+  std::uint64_t next() {
+    state_ += 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+
+  std::uint64_t state_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!takeProgramBytes(argc, argv)) {
+  std::size_t rounds = 1;
+  if (!takeNumber(argc, argv, "program_bytes", std::getenv("LEXER_BENCH_BYTES"),
+                  gProgramBytes) ||
+      !takeNumber(argc, argv, "rounds", nullptr, rounds) || rounds == 0) {
     std::cout << "bench_lexer: --program_bytes / LEXER_BENCH_BYTES must be a "
-                 "number of bytes\n";
+                 "number of bytes, --rounds a number above 0\n";
     return 2;
   }
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_MXFAST, 0);
 
-  const auto add = [](const char* name, void (*function)(benchmark::State&)) {
-    return benchmark::RegisterBenchmark(name, function)
+  // Every benchmark's name, for the rounds to run them one by one, in
+  // groups: the benchmarks of one program run one after the other, so that
+  // those whose ratios are taken are timed close together.
+  std::vector<std::vector<std::string>> groups(1);
+  const auto add = [&groups](const std::string& name, auto&&... arguments) {
+    groups.back().push_back(name);
+    return benchmark::RegisterBenchmark(name.c_str(), arguments...)
         ->Unit(benchmark::kMillisecond);
   };
   add("BM_TokenizeLine", BM_TokenizeLine);
   add("BM_ClassifyTokens", BM_ClassifyTokens);
   add("BM_PrintLexicalInfo", BM_PrintLexicalInfo);
   for (const std::size_t indent : {kMainIndent, kSparseIndent}) {
+    groups.emplace_back();
     const std::string suffix = indent == kMainIndent ? "" : "_Sparse";
-    const auto addScanner = [&suffix, indent](const char* name, scanner scan,
-                                              bool rescan) {
-      benchmark::RegisterBenchmark((name + suffix).c_str(), benchmarkScanner,
-                                   scan, rescan, indent)
-          ->Unit(benchmark::kMillisecond);
-    };
-    addScanner("BM_ScanProgram", scanProgram, false);
-    addScanner("BM_ScanProgramRescan", scanProgram, true);
-#ifdef LEXER_BENCH_HAVE_RE2C
-    addScanner("BM_Re2cScanProgram", re2cScanProgram, false);
-    addScanner("BM_Re2cScanProgramRescan", re2cScanProgram, true);
-#endif
-#ifdef LEXER_BENCH_HAVE_FLEX
-    addScanner("BM_FlexScanProgram", flexScanProgram, false);
-    addScanner("BM_FlexScanProgramRescan", flexScanProgram, true);
-#endif
-    benchmark::RegisterBenchmark(("BM_TableFillingFloor" + suffix).c_str(),
-                                 tableFillingFloor, false, indent)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        ("BM_TableFillingFloorRescan" + suffix).c_str(), tableFillingFloor,
-        true, indent)
-        ->Unit(benchmark::kMillisecond);
+    for (const namedScanner& s : scanners()) {
+      add(s.name + suffix, benchmarkScanner, s.scan, false, indent);
+      add(s.name + std::string("Rescan") + suffix, benchmarkScanner, s.scan,
+          true, indent);
+    }
+    add("BM_TableFillingFloor" + suffix, tableFillingFloor, false, indent);
+    add("BM_TableFillingFloorRescan" + suffix, tableFillingFloor, true,
+        indent);
   }
+  groups.emplace_back();
   add("BM_ScanProgramRescanOther", BM_ScanProgramRescanOther);
   // The series doubles from a sixteenth of its largest size, which is
   // 16 MB, or the program size when that is smaller.
   const std::size_t largest =
       gProgramBytes < (16u << 20) ? gProgramBytes : (16u << 20);
-  auto* series = add("BM_ScanProgramBySize", BM_ScanProgramBySize);
   for (std::size_t bytes = largest / 16; bytes <= largest && bytes > 0;
        bytes *= 2) {
-    series->Arg(static_cast<std::int64_t>(bytes));
+    groups.back().push_back("BM_ScanProgramBySize/" + std::to_string(bytes));
+    benchmark::RegisterBenchmark("BM_ScanProgramBySize", BM_ScanProgramBySize)
+        ->Arg(static_cast<std::int64_t>(bytes))
+        ->Unit(benchmark::kMillisecond);
   }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  // The programs are made, and the peers checked, before anything is timed.
+  static_cast<void>(programOf(gProgramBytes, kSparseIndent));
+  if (!peersAgree()) return 1;
+
+  // The user's --benchmark_filter chooses among the benchmarks as usual.
+  const std::string filter = benchmark::GetBenchmarkFilter();
+  const std::regex chosen(filter.empty() || filter == "all" ? "." : filter);
+  for (std::vector<std::string>& group : groups) {
+    std::erase_if(group, [&chosen](const std::string& name) {
+      return !std::regex_search(name, chosen);
+    });
+  }
   summaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (std::size_t round = 0; round < rounds; ++round) {
+    reporter.startRound(static_cast<int>(round), loadAverage());
+    shuffler order(round + 1);
+    order.shuffle(groups);
+    for (std::vector<std::string>& group : groups) {
+      order.shuffle(group);
+      for (const std::string& name : group) {
+        benchmark::RunSpecifiedBenchmarks(&reporter, "^" + name + "$");
+      }
+    }
+  }
   reporter.printSummary();
   benchmark::Shutdown();
   return 0;

@@ -10,11 +10,11 @@
 #include "lexer/lexer.h"
 
 // Fills the two tables as scanProgram does: one entry per program line, the
-// tokens of the line and their categories, and a notice on std::cout (a
-// line end, "[", the token, "]", a line end) for each unrecognised token.
-// The token rules are close to the library's but not the same; see the top
-// of flex_scanner.l. Tables that already hold entries are refilled in
-// place, keeping their vectors and strings, as scanProgram does.
+// tokens of the line and their categories, and the library's notice for
+// each unrecognised token. The token rules are close to the library's but
+// not the same; see the top of flex_scanner.l. Tables that already hold
+// entries are refilled in place, keeping their vectors and strings, as
+// scanProgram does.
 void flexScanProgram(
     const std::vector<std::string>& linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,

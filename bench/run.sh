@@ -9,6 +9,8 @@
 #                          program against the two output floors on a 10 MB
 #                          program, its write calls, peak memory (on a 1 GB
 #                          line too), the size series
+#   bench/run.sh --library the library benchmarks alone
+#   bench/run.sh --program the whole program, its write calls, peak memory
 #   bench/run.sh --smoke   quick check on ~100 KB for CI: builds, runs every
 #                          benchmark once, checks that the floor writes the
 #                          same bytes as the program; fails on errors only,
@@ -18,23 +20,30 @@
 # (timed repetitions of the whole program and of each floor, run
 # interleaved, default 5), BIG_LINE_BYTES (the one-token line of the
 # memory part, default 1000000000; 0 leaves it out), BENCH_REPS
-# (repetitions of each library benchmark, run interleaved in random order,
-# default 7), JOBS (build jobs, default 8).
+# (rounds of the library benchmarks, each running every benchmark once in
+# an order of its own, default 7), CPUS (the cores to run the measurements
+# on, as taskset -c takes them, for example 2,3; unset: any), JOBS (build
+# jobs, default 4).
 set -euo pipefail
 
 mode=full
 case "${1:-}" in
   "") ;;
   --smoke) mode=smoke ;;
-  *) echo "usage: bench/run.sh [--smoke]"; exit 2 ;;
+  --library) mode=library ;;
+  --program) mode=program ;;
+  *) echo "usage: bench/run.sh [--smoke | --library | --program]"; exit 2 ;;
 esac
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 reps="${REPS:-5}"
 bench_reps="${BENCH_REPS:-7}"
-jobs="${JOBS:-8}"
+jobs="${JOBS:-4}"
 bin="$build/bin"
+# The measuring commands run on these cores (taskset -c), when given.
+pin=()
+if [[ -n ${CPUS:-} ]]; then pin=(taskset -c "$CPUS"); fi
 data="$build/bench-data"
 
 echo "== build (Release) in $build"
@@ -62,36 +71,37 @@ echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknow
 wall_ns() {
   local start end
   start=$(date +%s%N)
-  bash -c "$1"
+  "${pin[@]}" bash -c "$1"
   end=$(date +%s%N)
   echo $((end - start))
 }
 
-# Runs a command $reps times; prints "best median" in nanoseconds.
-timed() {
-  local cmd="$1" times=() k
-  for ((k = 0; k < reps; k++)); do times+=("$(wall_ns "$cmd")"); done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{t[NR] = $1}
-    END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
-         printf "%.0f %.0f\n", t[1], m}'
-}
-
-# Runs each of the commands given, one after the other, $reps rounds;
-# prints "best median" in nanoseconds for each, one line per command, in
-# the order given. Interleaving puts a change in the machine's load on all
-# of them alike.
+# Runs each of the commands given, one after the other, $reps rounds, and
+# writes "round command nanoseconds" lines to $times. Interleaving puts a
+# change in the machine's load on all of them alike.
+times="$data/times.txt"
 interleaved() {
   local k i
-  local -a all=()
+  : >"$times"
   for ((k = 0; k < reps; k++)); do
-    for ((i = 1; i <= $#; i++)); do all+=("$i $(wall_ns "${!i}")"); done
+    for ((i = 1; i <= $#; i++)); do echo "$k $i $(wall_ns "${!i}")" >>"$times"; done
   done
-  for ((i = 1; i <= $#; i++)); do
-    printf '%s\n' "${all[@]}" | awk -v i="$i" '$1 == i {print $2}' | sort -n |
-      awk '{t[NR] = $1}
-        END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
-             printf "%.0f %.0f\n", t[1], m}'
-  done
+}
+
+# The median (least-most) of a list of numbers, one a line.
+spread() {
+  sort -g | awk -v f="$1" '{t[NR] = $1}
+    END {m = (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2;
+         printf f " (" f "-" f ")", m, t[1], t[NR]}'
+}
+
+# Command i's times in $times, in ms: median (least-most).
+times_of() { awk -v i="$1" '$2 == i {print $3 / 1e6}' "$times" | spread "%.0f"; }
+
+# Command i's time over command j's, within each round: median (least-most).
+ratio_of() {
+  awk -v i="$1" -v j="$2" '$2 == i {a[$1] = $3} $2 == j {b[$1] = $3}
+    END {for (k in a) if (k in b) print a[k] / b[k]}' "$times" | spread "%.2f"
 }
 
 # The write calls the program makes on an input, against the lines of its
@@ -112,7 +122,6 @@ write_calls() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
-ms() { awk -v a="$1" 'BEGIN {printf "%.1f ms", a / 1e6}'; }
 
 # Peak resident set of the program on an input, in bytes.
 peak_rss() {
@@ -145,19 +154,20 @@ if [[ $mode == smoke ]]; then
   check_floor "$data/smoke-line.txt"
   echo "needed bytes (100 KB program): $(needed "$data/smoke.txt"), peak RSS $(peak_rss "$data/smoke.txt")"
   write_calls "$data/smoke.txt"
-  "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001
+  "${pin[@]}" "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001
   echo "smoke: OK"
   exit 0
 fi
 
-echo
-echo "== library benchmarks (two 20 MB programs, $bench_reps interleaved runs each)"
-# The runs of all benchmarks are interleaved in random order, so that a
-# change in the machine's load falls on every scanner alike; the summary
-# compares medians.
-"$bin/bench_lexer" --benchmark_repetitions="$bench_reps" \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=false | tee "$data/bench.txt"
+if [[ $mode != program ]]; then
+  echo
+  echo "== library benchmarks (two 20 MB programs, $bench_reps rounds)"
+  # Every benchmark runs once a round, the benchmarks of a round in an order
+  # of their own, so that a change in the machine's load falls on every
+  # scanner alike; the summary gives the median and range over the rounds.
+  "${pin[@]}" "$bin/bench_lexer" --rounds="$bench_reps" | tee "$data/bench.txt"
+fi
+[[ $mode == library ]] && exit 0
 
 echo
 echo "== whole program against the output floors (10 MB program, $reps interleaved runs each)"
@@ -169,28 +179,18 @@ program="$data/program-10MB.txt"
 "$bin/generate_program" 10000000 --end >"$program"
 check_floor "$program"
 report="$data/report.txt"
-{
-  read -r ours_null_best ours_null_med
-  read -r raw_null_best raw_null_med
-  read -r std_null_best std_null_med
-} < <(interleaved "'$bin/lexer' <'$program' >/dev/null" \
-  "'$bin/output_floor' '$report' >/dev/null" \
-  "'$bin/output_floor' --std '$report' >/dev/null")
-{
-  read -r ours_pipe_best ours_pipe_med
-  read -r raw_pipe_best raw_pipe_med
-  read -r std_pipe_best std_pipe_med
-} < <(interleaved "'$bin/lexer' <'$program' | cat >/dev/null" \
-  "'$bin/output_floor' '$report' | cat >/dev/null" \
-  "'$bin/output_floor' --std '$report' | cat >/dev/null")
-printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "" "ours best" "write(2)" "std C++" "ours median" "write(2)" "std C++"
-printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "to /dev/null" "$(ms "$ours_null_best")" "$(ms "$raw_null_best")" "$(ms "$std_null_best")" "$(ms "$ours_null_med")" "$(ms "$raw_null_med")" "$(ms "$std_null_med")"
-printf '%-14s %12s %12s %12s   %12s %12s %12s\n' "into a pipe" "$(ms "$ours_pipe_best")" "$(ms "$raw_pipe_best")" "$(ms "$std_pipe_best")" "$(ms "$ours_pipe_med")" "$(ms "$raw_pipe_med")" "$(ms "$std_pipe_med")"
-echo "to /dev/null: ours / standard-C++ floor: median $(ratio "$ours_null_med" "$std_null_med"), best $(ratio "$ours_null_best" "$std_null_best")   (target <= 1.05)"
-echo "to /dev/null: ours / write(2) floor:     median $(ratio "$ours_null_med" "$raw_null_med"), best $(ratio "$ours_null_best" "$raw_null_best")"
-echo "to /dev/null: standard-C++ / write(2):   median $(ratio "$std_null_med" "$raw_null_med")"
-echo "into a pipe:  ours / standard-C++ floor: median $(ratio "$ours_pipe_med" "$std_pipe_med"), best $(ratio "$ours_pipe_best" "$std_pipe_best")"
-echo "into a pipe:  ours / write(2) floor:     median $(ratio "$ours_pipe_med" "$raw_pipe_med"), best $(ratio "$ours_pipe_best" "$raw_pipe_best")"
+for target in "/dev/null" "a pipe"; do
+  sink=">/dev/null"
+  [[ $target == "a pipe" ]] && sink="| cat >/dev/null"
+  interleaved "'$bin/lexer' <'$program' $sink" \
+    "'$bin/output_floor' '$report' $sink" \
+    "'$bin/output_floor' --std '$report' $sink"
+  echo "into $target, ms, median (least-most) of $reps rounds:"
+  echo "  the program $(times_of 1), the write(2) floor $(times_of 2), the standard-C++ floor $(times_of 3)"
+  echo "  the program / the standard-C++ floor: $(ratio_of 1 3)   (target <= 1.05)"
+  echo "  the program / the write(2) floor:     $(ratio_of 1 2)"
+  echo "  standard-C++ floor / write(2) floor:  $(ratio_of 3 2)"
+done
 write_calls "$program"
 
 echo

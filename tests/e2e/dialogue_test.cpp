@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 // dialogue_test.cpp - talks to a running lexer program over pipes, the way
-// a user at a console would: each prompt must be readable before the
-// program waits for the input that answers it, the program must stay silent
-// while the program lines are typed, and the final character must end the
-// run while standard input is still open.
+// a user at a console would: each prompt must reach the pipe before the
+// program blocks waiting for the input that answers it, the program must
+// stay silent while the program lines are typed, and the final character
+// must end the run while standard input is still open. These are what only
+// the real program on real descriptors can show: its own stream set-up,
+// its flushes reaching the pipe, a read that returns what has arrived. The
+// dialogue's logic read by read (what is written before each read, which
+// characters end the run, that nothing after the final character is read)
+// is tested in-process in unit/dialogue_test.cpp.
 //
 // Silence is shown without waiting for a time: the test waits until the
 // program is blocked reading standard input with nothing left in the pipe,
@@ -14,7 +19,6 @@
 #include <sys/wait.h>
 
 #include <optional>
-#include <ostream>
 #include <string>
 
 #include "tests/support/child_process.h"
@@ -55,11 +59,12 @@ TEST(Dialogue, PromptsComeBeforeEachWaitAndTheFinalCharacterEndsTheRun) {
   ChildProcess child;
   expectInputPrompt(child);
 
-  // While the program is being typed, no line is answered.
+  // While the program is being typed, no line is answered: once all of
+  // them are taken, nothing has come since the prompt.
   for (const char* line : {"x=3;\n", "\n", "y = \"a b\"; // two\n", " .\n"}) {
     ASSERT_TRUE(child.writeInput(line)) << "the program stopped reading";
-    expectSilentWait(child, std::string("the line ") + line);
   }
+  expectSilentWait(child, "the program lines");
   ASSERT_TRUE(child.running());
 
   // The line "." ends the program; listing, report and the final prompt
@@ -95,46 +100,5 @@ TEST(Dialogue, PromptsComeBeforeEachWaitAndTheFinalCharacterEndsTheRun) {
   EXPECT_EQ(child.readToEnd(), std::optional<std::string>(""));
   EXPECT_EQ(child.errorOutput(), "");
 }
-
-// Any character other than white space ends the wait at the final prompt,
-// and whatever is sent after it stays unread.
-struct FinalCharacterCase {
-  const char* name;
-  const char* keys;
-};
-
-void PrintTo(const FinalCharacterCase& c, std::ostream* os) { *os << c.name; }
-
-class FinalCharacter : public testing::TestWithParam<FinalCharacterCase> {};
-
-TEST_P(FinalCharacter, EndsTheRunWithStatusZero) {
-  ChildProcess child;
-  expectInputPrompt(child);
-
-  ASSERT_TRUE(child.writeInput(".\n"));
-  const std::string emptyReport = afterInput({}, "", {});
-  const std::string report = child.readExpected(emptyReport);
-  ASSERT_EQ(report, emptyReport) << firstDifference(report, emptyReport);
-  expectSilentWait(child, "the final prompt");
-  ASSERT_TRUE(child.running()) << "the run ended before the final character";
-
-  ASSERT_TRUE(child.writeInput(GetParam().keys));
-  expectExitedWithZero(child);
-  EXPECT_EQ(child.readToEnd(), std::optional<std::string>(""));
-  EXPECT_EQ(child.errorOutput(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, FinalCharacter,
-    testing::Values(FinalCharacterCase{"capital_q", "Q"},
-                    FinalCharacterCase{"small_q", "q"},
-                    FinalCharacterCase{"other_letter", "x"},
-                    FinalCharacterCase{"full_stop", "."},
-                    FinalCharacterCase{"after_blank_lines", "\n\n  \tQ"},
-                    FinalCharacterCase{"followed_by_more_input",
-                                       "q and more\nx=3;\n.\n"}),
-    [](const testing::TestParamInfo<FinalCharacterCase>& row) {
-      return std::string(row.param.name);
-    });
 
 }  // namespace

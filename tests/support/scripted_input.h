@@ -5,7 +5,8 @@
 // arrived; it can fail at a chosen byte, with a read error or with memory
 // that runs out; and at every read it checks that standard output was
 // flushed after its last write, so that a prompt is always visible before
-// the program waits.
+// the program waits, and records how much had been written by then, so
+// that a test sees what the program had answered before it waited.
 #ifndef LEXER_TESTS_SUPPORT_SCRIPTED_INPUT_H
 #define LEXER_TESTS_SUPPORT_SCRIPTED_INPUT_H
 
@@ -41,6 +42,13 @@ struct scriptedInputOptions {
   std::size_t failAt = 0;
 };
 
+// One read of standard input: the bytes handed over before it, and the
+// bytes of output written by then.
+struct readMoment {
+  std::size_t delivered;
+  std::size_t written;
+};
+
 class ScriptedInput : public std::streambuf {
  public:
   // `output` is the buffer under std::cout, which every read checks.
@@ -59,6 +67,7 @@ class ScriptedInput : public std::streambuf {
   const std::vector<std::size_t>& unflushedReads() const {
     return unflushedReads_;
   }
+  const std::vector<readMoment>& readMoments() const { return moments_; }
 
  protected:
   int_type underflow() override {
@@ -70,6 +79,7 @@ class ScriptedInput : public std::streambuf {
     if (output_.text().size() != flushed) {
       unflushedReads_.push_back(output_.text().size());
     }
+    moments_.push_back({position_, output_.text().size()});
     if (options_.failure != inputFailure::none &&
         position_ == options_.failAt) {
       failed_ = true;
@@ -102,6 +112,7 @@ class ScriptedInput : public std::streambuf {
   bool failed_ = false;
   std::size_t readsAfterFailure_ = 0;
   std::vector<std::size_t> unflushedReads_;
+  std::vector<readMoment> moments_;
 };
 
 }  // namespace testSupport

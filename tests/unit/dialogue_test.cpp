@@ -49,6 +49,7 @@ struct dialogueRun {
   std::size_t delivered = 0;
   std::size_t readsAfterFailure = 0;
   std::vector<std::size_t> unflushedReads;
+  std::vector<testSupport::readMoment> moments;
 };
 
 // Runs the dialogue on `input`, with std::cout recorded.
@@ -64,6 +65,7 @@ dialogueRun runOn(const std::string& input, scriptedInputOptions options) {
   run.delivered = scripted.delivered();
   run.readsAfterFailure = scripted.readsAfterFailure();
   run.unflushedReads = scripted.unflushedReads();
+  run.moments = scripted.readMoments();
   return run;
 }
 
@@ -85,6 +87,11 @@ const endCase kEndCases[] = {
     {"nothing", ""},
     {"end_line_only", ".\nq"},
     {"short_run", "x=3;\n.\nq"},
+    {"capital_q", "x=3;\n.\nQ"},
+    {"other_letter_at_the_prompt", "x=3;\n.\nx"},
+    {"full_stop_at_the_prompt", "x=3;\n.\n."},
+    {"program_lines_of_every_kind",
+     "x=3;\n\ny = \"a b\"; // two\n .\n.\nq"},
     {"blank_lines_and_blanks_at_the_prompt", "x=3;\n\n  \n.\n\n \t\nQ"},
     {"crlf_line_ends", "x=3;\r\ny=4;\r\n.\r\nq"},
     {"ends_inside_the_only_line", "x=3"},
@@ -108,6 +115,33 @@ TEST(DialogueInProcess, WholeOutputStatusAndAFlushBeforeEveryRead) {
           << where << ": output not flushed before reads at output bytes "
           << testing::PrintToString(run.unflushedReads);
       EXPECT_GT(run.reads, 0u) << where;
+    }
+  }
+}
+
+// Silence and prompts, read by read: while the program lines come in, the
+// dialogue has written the input prompt and nothing more; once the line
+// "." has come, every read finds the report and the final prompt written.
+// The final character is the last byte it asks for.
+TEST(DialogueInProcess, SilentWhileTheProgramIsTypedAndEachPromptBeforeItsWait) {
+  for (const endCase& c : kEndCases) {
+    const std::optional<std::size_t> loopEnd =
+        expectedDialogue::endLineEnd(c.input);
+    const std::size_t prompted = expectedDialogue::beforeInput().size();
+    const std::size_t answered = expectedDialogue::wholeRun(c.input).size();
+    for (const std::size_t piece : kPieces) {
+      const dialogueRun run = runOn(c.input, {.piece = piece});
+      const std::string where = std::string(c.name) + ", " + pieceName(piece);
+      for (const testSupport::readMoment& read : run.moments) {
+        const bool atTheFinalPrompt = loopEnd && read.delivered >= *loopEnd;
+        EXPECT_EQ(read.written, atTheFinalPrompt ? answered : prompted)
+            << where << ": the read after byte " << read.delivered;
+      }
+      const std::optional<std::size_t> last =
+          expectedDialogue::finalCharacterAt(c.input);
+      if (last && piece == 1) {
+        EXPECT_EQ(run.delivered, *last + 1) << where;
+      }
     }
   }
 }

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "lexer/scanner.h"
 #include "test_support.h"
 
 namespace {
@@ -150,30 +153,46 @@ const TokenizeCase kTokenizeCases[] = {
     {"HighBytesInsideLiteral", "\"\xE9\t\x80\"", {"\"\xE9 \x80\""}},
 };
 
-class TokenizeLineTable : public unit::CapturedOutputTest,
-                          public ::testing::WithParamInterface<TokenizeCase> {};
+// tokenizeLine takes a line as a string or as a NUL-terminated character
+// string; every case runs through both.
+enum class lineForm { string, characterString };
 
-TEST_P(TokenizeLineTable, StringForm) {
-  const TokenizeCase& c = GetParam();
+void tokenizeAs(lineForm form, const std::string& line, Tokens& tokenVect) {
+  if (form == lineForm::string) {
+    tokenizeLine(line, tokenVect);
+  } else {
+    tokenizeLine(line.c_str(), tokenVect);
+  }
+}
+
+const char* formName(lineForm form) {
+  return form == lineForm::string ? "StringForm" : "CharacterStringForm";
+}
+
+const lineForm kForms[] = {lineForm::string, lineForm::characterString};
+
+class TokenizeLineTable
+    : public unit::CapturedOutputTest,
+      public ::testing::WithParamInterface<std::tuple<TokenizeCase, lineForm>> {
+};
+
+TEST_P(TokenizeLineTable, GivesTheTokensAndWritesNothing) {
+  const auto& [c, form] = GetParam();
   Tokens tokenVect = {"stale", "tokens", "\"from before\""};
-  tokenizeLine(c.line, tokenVect);
+  tokenizeAs(form, c.line, tokenVect);
   EXPECT_EQ(tokenVect, c.tokens) << "line " << unit::escaped(c.line);
   EXPECT_EQ(out.text(), "");
 }
 
-TEST_P(TokenizeLineTable, CharacterStringForm) {
-  const TokenizeCase& c = GetParam();
-  Tokens tokenVect = {"stale", "tokens", "\"from before\""};
-  tokenizeLine(c.line.c_str(), tokenVect);
-  EXPECT_EQ(tokenVect, c.tokens) << "line " << unit::escaped(c.line);
-  EXPECT_EQ(out.text(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Lines, TokenizeLineTable,
-                         ::testing::ValuesIn(kTokenizeCases),
-                         [](const ::testing::TestParamInfo<TokenizeCase>& row) {
-                           return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TokenizeLineTable,
+    ::testing::Combine(::testing::ValuesIn(kTokenizeCases),
+                       ::testing::ValuesIn(kForms)),
+    [](const ::testing::TestParamInfo<std::tuple<TokenizeCase, lineForm>>&
+           row) {
+      return std::string(std::get<0>(row.param).name) + "_" +
+             formName(std::get<1>(row.param));
+    });
 
 // The output vector is emptied even when the line yields nothing, and
 // replaced (not appended to) when it yields tokens.
@@ -230,66 +249,108 @@ TEST(TokenizeLine, LongSingleTokenAndLongLiteral) {
   EXPECT_EQ(tokenVect, Tokens{"\"" + body + "\""});
 }
 
-// The character-string form may be handed a pointer into one of the
-// output vector's own strings: it must read the whole line before it
-// empties the vector. The strings are long enough to live on the heap, so
-// a use after free shows under AddressSanitizer.
-TEST(TokenizeLine, CharacterFormReadsLineBeforeTouchingOutput) {
-  Tokens tokenVect = {"first token of some length",
-                      "while (counter<=limit) counter=counter+1;"};
-  tokenizeLine(tokenVect[1].c_str(), tokenVect);
-  EXPECT_EQ(tokenVect, (Tokens{"while", "(", "counter", "<=", "limit", ")",
-                               "counter", "=", "counter", "+", "1", ";"}));
-}
+// The line may be one of the output vector's own strings, or point into
+// one: tokenizeLine must read the whole line before it empties the vector.
+// The strings are long enough to live on the heap, so a use after free
+// shows under AddressSanitizer. Each case gives the vector, the string the
+// line is taken from and the offset in it where the line starts.
+struct aliasCase {
+  const char* name;
+  Tokens vect;
+  std::size_t element;
+  std::size_t offset;
+  Tokens tokens;
+};
 
-TEST(TokenizeLine, CharacterFormWithPointerIntoMiddleOfOwnString) {
-  Tokens tokenVect = {"while (counter<=limit) counter=counter+1;"};
-  tokenizeLine(tokenVect[0].c_str() + 6, tokenVect);
-  EXPECT_EQ(tokenVect, (Tokens{"(", "counter", "<=", "limit", ")", "counter",
-                               "=", "counter", "+", "1", ";"}));
-}
+void PrintTo(const aliasCase& c, std::ostream* os) { *os << c.name; }
 
-TEST(TokenizeLine, CharacterFormWithLongLineFromOwnVector) {
+// A line of exactly `bytes` bytes made of the unit «x1 "s t"» repeated,
+// any bytes short of a whole unit being one word of that many letters at
+// the end, and its tokens.
+std::pair<std::string, Tokens> repeatedLine(std::size_t bytes) {
+  const std::string unit = "x1 \"s t\"";
   std::string line;
-  Tokens expected;
-  for (int k = 0; k < 600; ++k) {
-    line += "x1 \"s t\"";
-    expected.emplace_back("x1");
-    expected.emplace_back("\"s t\"");
+  Tokens tokens;
+  while (line.size() + unit.size() <= bytes) {
+    line += unit;
+    tokens.emplace_back("x1");
+    tokens.emplace_back("\"s t\"");
   }
-  Tokens tokenVect = {"short", line, "tail"};
-  tokenizeLine(tokenVect[1].c_str(), tokenVect);
-  EXPECT_EQ(tokenVect, expected);
+  if (line.size() < bytes) {
+    tokens.emplace_back(bytes - line.size(), 'w');
+    line += tokens.back();
+  }
+  return {line, tokens};
 }
 
-// Lines from 128 KiB on take another path than shorter ones; it too must
-// have read the line before it empties the vector. One line on each side
+// The line of `bytes` bytes stands after as many strings as it has tokens,
+// so that the vector drops it as it shrinks.
+aliasCase lineAfterItsTokenCount(const char* name, std::size_t bytes) {
+  auto [line, tokens] = repeatedLine(bytes);
+  Tokens vect(tokens.size(), "a string too long for the small-string room");
+  vect.push_back(line);
+  return {name, vect, vect.size() - 1, 0, tokens};
+}
+
+// Lines from kBufferBytes on take another path than shorter ones; it too
+// must have read the line before it empties the vector. Lines on each side
 // of that size.
-TEST(TokenizeLine, CharacterFormWithLinesAroundTheBufferSizeFromOwnVector) {
-  for (const std::size_t bytes :
-       {std::size_t{128} << 10, (std::size_t{128} << 10) - 8}) {
-    std::string line;
-    Tokens expected;
-    while (line.size() < bytes) {
-      line += "x1 \"s t\"";
-      expected.emplace_back("x1");
-      expected.emplace_back("\"s t\"");
-    }
-    // The line stands after as many strings as it has tokens, so that the
-    // vector drops it as it shrinks.
-    Tokens tokenVect(expected.size(),
-                     "a string too long for the small-string room");
-    tokenVect.push_back(line);
-    tokenizeLine(tokenVect.back().c_str(), tokenVect);
-    EXPECT_EQ(tokenVect, expected) << "a line of " << bytes << " bytes";
+constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
+
+const aliasCase kAliasCases[] = {
+    {"SecondElement",
+     {"first token of some length",
+      "while (counter<=limit) counter=counter+1;"},
+     1,
+     0,
+     {"while", "(", "counter", "<=", "limit", ")", "counter", "=", "counter",
+      "+", "1", ";"}},
+    {"MiddleOfOnlyElement",
+     {"while (counter<=limit) counter=counter+1;"},
+     0,
+     6,
+     {"(", "counter", "<=", "limit", ")", "counter", "=", "counter", "+", "1",
+      ";"}},
+    {"FirstElementOfTwo",
+     {"if(a<=b) x==x", "unused"},
+     0,
+     0,
+     {"if", "(", "a", "<=", "b", ")", "x", "==", "x"}},
+    {"LongLineBetweenShortOnes",
+     {"short", repeatedLine(4800).first, "tail"},
+     1,
+     0,
+     repeatedLine(4800).second},
+    lineAfterItsTokenCount("EightBytesBelowTheBufferSize", kBuffer - 8),
+    lineAfterItsTokenCount("OneByteBelowTheBufferSize", kBuffer - 1),
+    lineAfterItsTokenCount("TheBufferSize", kBuffer),
+    lineAfterItsTokenCount("OneByteAboveTheBufferSize", kBuffer + 1),
+};
+
+class TokenizeOwnString
+    : public ::testing::TestWithParam<std::tuple<aliasCase, lineForm>> {};
+
+TEST_P(TokenizeOwnString, ReadsTheLineBeforeTouchingTheVector) {
+  const auto& [c, form] = GetParam();
+  Tokens tokenVect = c.vect;
+  const char* const line = tokenVect[c.element].c_str() + c.offset;
+  if (form == lineForm::characterString) {
+    tokenizeLine(line, tokenVect);
+  } else if (c.offset == 0) {
+    tokenizeLine(tokenVect[c.element], tokenVect);
+  } else {
+    tokenizeLine(std::string(line), tokenVect);
   }
+  EXPECT_EQ(tokenVect, c.tokens);
 }
 
-TEST(TokenizeLine, StringFormWithOwnElementAsLine) {
-  Tokens tokenVect = {"if(a<=b) x==x", "unused"};
-  tokenizeLine(tokenVect[0], tokenVect);
-  EXPECT_EQ(tokenVect,
-            (Tokens{"if", "(", "a", "<=", "b", ")", "x", "==", "x"}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Aliasing, TokenizeOwnString,
+    ::testing::Combine(::testing::ValuesIn(kAliasCases),
+                       ::testing::ValuesIn(kForms)),
+    [](const ::testing::TestParamInfo<std::tuple<aliasCase, lineForm>>& row) {
+      return std::string(std::get<0>(row.param).name) + "_" +
+             formName(std::get<1>(row.param));
+    });
 
 }  // namespace
