@@ -3,11 +3,14 @@
 // the page's address, its analysis by the library (compiled to WebAssembly,
 // called through binding.cpp), the program coloured in place by category,
 // the report as the console program writes it and the tokens by line.
+// Each of the three views builds only the lines in sight.
 //
 // After each analysis the body's data-generation goes up by one,
 // data-shown-at holds the time it was shown (performance.now()),
 // data-analysed-in the milliseconds from the edit to then and
-// data-worked-for those spent in the analysis and the page's changes; once
+// data-worked-for those spent in the analysis and the page's changes
+// (data-phases: in the analysis, the report, the in-place view, the token
+// view and the caret's line, each forcing the layout it needs); once
 // the address holds the program shown, data-linked is that generation.
 // The browser test reads them.
 'use strict';
@@ -17,6 +20,7 @@
   const sourceView = document.getElementById('source-view');
   const sourceLayer = sourceView.firstElementChild;
   const reportArea = document.getElementById('report');
+  const reportSizer = reportArea.firstElementChild;
   const tokenArea = document.getElementById('tokens');
   const tokenSizer = tokenArea.firstElementChild;
   const legendArea = document.getElementById('legend');
@@ -147,7 +151,6 @@
     return text.replace(special, (c) => escapes[c] ??
       `<span class="bidi" data-mark="${bidiNames[c]}" title="${bidiNames[c]}, U+${c.codePointAt(0).toString(16).toUpperCase()}">${c}</span>`);
   }
-  const hasBidi = /[\u202a-\u202e\u2066-\u2069]/;
 
   // The legend, and a colour for each label by its place in it. Besides
   // its hue, a category is marked by its group's outline or underline.
@@ -254,30 +257,33 @@
     tokenSizer.innerHTML = out;
   }
 
-  // The report, in blocks of 200 whole lines, which the page lays out only
-  // when they come into sight; the text of #report is the report all the
-  // same. Only the blocks an edit changed are replaced.
-  let shownBlocks = [];
-  function showReport(report) {
-    const blocks = [];
-    for (let start = 0; start < report.length;) {
-      let end = start;
-      for (let n = 0; n < 200 && end < report.length; ++n) {
-        const lineFeed = report.indexOf('\n', end);
-        end = lineFeed === -1 ? report.length : lineFeed + 1;
-      }
-      blocks.push(report.slice(start, end));
-      start = end;
+  // The report, one element per line, built for the lines in sight; its
+  // whole text is the property fullText of #report.
+  const REPORT_LINE_HEIGHT = 17;
+  let reportStarts = new Int32Array(1);
+  let reportBuilt = null;
+  function showReport(rebuild) {
+    const report = shown === null ? '' : shown.report;
+    if (rebuild) {
+      const starts = [0];
+      for (let at = report.indexOf('\n'); at !== -1; at = report.indexOf('\n', at + 1)) starts.push(at + 1);
+      // The report ends with a line feed: no line follows the last.
+      if (starts[starts.length - 1] === report.length) starts.pop();
+      reportStarts = Int32Array.from(starts);
+      reportArea.fullText = report;
+      reportSizer.style.height = `${reportStarts.length * REPORT_LINE_HEIGHT}px`;
     }
-    const elements = reportArea.children;
-    while (elements.length > blocks.length) elements[elements.length - 1].remove();
-    blocks.forEach((block, i) => {
-      if (i >= elements.length) reportArea.append(document.createElement('div'));
-      if (block === shownBlocks[i]) return;
-      if (hasBidi.test(block)) elements[i].innerHTML = html(block);
-      else elements[i].textContent = block;
-    });
-    shownBlocks = blocks;
+    const count = report === '' ? 0 : reportStarts.length;
+    const [first, last] = linesInSight(reportArea.scrollTop, reportArea.clientHeight, REPORT_LINE_HEIGHT, count);
+    const key = `${first} ${last}`;
+    if (!rebuild && reportBuilt === key) return;
+    reportBuilt = key;
+    let out = '';
+    for (let i = first; i < last; ++i) {
+      const end = i + 1 < count ? reportStarts[i + 1] - 1 : report.endsWith('\n') ? report.length - 1 : report.length;
+      out += `<div class="report-line" data-line="${i}" style="top:${i * REPORT_LINE_HEIGHT}px">${html(report.slice(reportStarts[i], end))}</div>`;
+    }
+    reportSizer.innerHTML = out;
   }
 
   // Where the caret is: its line and column, and the token it is in or
@@ -404,18 +410,25 @@
   // edit that asked for it was made.
   function show(editedAt) {
     const started = performance.now();
-    shown = analyse(programArea.value);
-    showReport(shown.report);
-    showSource(true);
-    showTokens(true);
+    const phases = [];
+    const phase = (work) => {
+      const before = performance.now();
+      work();
+      phases.push((performance.now() - before).toFixed(1));
+    };
+    phase(() => { shown = analyse(programArea.value); });
+    phase(() => showReport(true));
+    phase(() => showSource(true));
+    phase(() => showTokens(true));
     ignoredNote.hidden = !shown.ignoresRest;
     const { records, tokenCount, noticeCount } = shown;
     statusLine.textContent =
       `${records.length} ${records.length === 1 ? 'line' : 'lines'}, ` +
       `${tokenCount} ${tokenCount === 1 ? 'token' : 'tokens'}, ` +
       `${noticeCount} unrecognised`;
-    showCaret();
+    phase(showCaret);
     lastCost = performance.now() - started;
+    document.body.dataset.phases = phases.join(' ');
     // Counted as shown once the browser has laid the page out and is about
     // to paint it.
     requestAnimationFrame(() => {
@@ -479,10 +492,12 @@
   programArea.addEventListener('input', edited);
   programArea.addEventListener('scroll', () => showSource(false));
   tokenArea.addEventListener('scroll', () => showTokens(false));
+  reportArea.addEventListener('scroll', () => showReport(false));
   new ResizeObserver(() => {
     showSource(false);
     showTokens(false);
-  }).observe(programArea);
+    showReport(false);
+  }).observe(document.body);
   window.addEventListener('hashchange', async () => {
     const text = await programFromAddress();
     if (text !== programArea.value) {
