@@ -33,6 +33,8 @@ work, line_bytes, line_count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 piece = b"x1 = y2 + 3.5; "
 with open(f"{work}/long_tokens.txt", "wb") as f:
     f.write(piece * (line_bytes // len(piece)) + b"\n.\nq")
+with open(f"{work}/long_unknown.txt", "wb") as f:
+    f.write(b"_" * line_bytes + b"\n.\nq")
 body = b"text of a literal "
 with open(f"{work}/long_literal.txt", "wb") as f:
     f.write(b's = "' + body * ((line_bytes - 7) // len(body)) + b'";\n.\nq')
@@ -63,4 +65,5 @@ measure() {
 echo "program: $program"
 measure "one line, realistic tokens" "$work/long_tokens.txt"
 measure "one line, one long string literal" "$work/long_literal.txt"
+measure "one line, one unrecognised token" "$work/long_unknown.txt"
 measure "many realistic lines" "$work/many_lines.txt"

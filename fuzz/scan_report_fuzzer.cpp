@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // scan_report_fuzzer.cpp - a whole program of arbitrary bytes, split at line
 // feeds, through scanProgram and printLexicalInfo. The tables must have the
-// right shape, and the report, parsed back, must give the tables again.
+// right shape, and the report, parsed back, must give the tables again. The
+// four-argument scanProgram gives the same tables and notices, and the
+// reference's spans, into stale tables and again into its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -120,6 +122,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   rescan.restore();
   FUZZ_CHECK(tokenTable == firstTokens);
   FUZZ_CHECK(categoryTable == firstCategories);
+
+  std::vector<std::vector<std::string>> spannedTokens = {{"x"}, {"y", "z"}};
+  std::vector<std::vector<tokenCategory>> spannedCategories;
+  std::vector<std::vector<tokenSpan>> spans = {{{4, 4}}, {}, {{0, 1}, {2, 9}}};
+  for (int scan = 0; scan < 2; ++scan) {
+    coutCapture spanned;
+    scanProgram(lines, spannedTokens, spannedCategories, spans);
+    FUZZ_CHECK(spanned.take() == notices);
+    spanned.restore();
+    FUZZ_CHECK(spannedTokens == firstTokens);
+    FUZZ_CHECK(spannedCategories == firstCategories);
+    FUZZ_CHECK(spans.size() == lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::vector<tokenSpan> want = reference::spans(lines[i].c_str());
+      FUZZ_CHECK(spans[i].size() == want.size());
+      for (std::size_t j = 0; j < want.size(); ++j) {
+        FUZZ_CHECK(spans[i][j].column == want[j].column &&
+                   spans[i][j].length == want[j].length);
+      }
+    }
+  }
 
   std::vector<std::vector<std::string>> parsedTokens;
   std::vector<std::vector<tokenCategory>> parsedCategories;

@@ -2,7 +2,8 @@
 // tokenize_line_fuzzer.cpp - one line of arbitrary bytes through the
 // tokenizer and the classifier, checked against the plain reference and
 // against properties that hold for every line; and through scanProgram,
-// which must give what tokenizeLine and classifyTokens give.
+// which must give what tokenizeLine and classifyTokens give, and with spans,
+// which must be the reference's, fresh and as a rescan.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,14 +21,26 @@ namespace {
 
 using tokenTable = std::vector<std::vector<std::string>>;
 using categoryTable = std::vector<std::vector<tokenCategory>>;
+using spanTable = std::vector<std::vector<tokenSpan>>;
 
 // The tables and the output of tokenizeLine followed by classifyTokens for
-// every line.
+// every line, and the reference's spans.
 struct stepByStep {
   tokenTable tokens;
   categoryTable categories;
+  spanTable spans;
   std::string output;
 };
+
+bool sameSpans(const spanTable& a, const spanTable& b) {
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](tokenSpan p, tokenSpan q) {
+                            return p.column == q.column && p.length == q.length;
+                          });
+      });
+}
 
 stepByStep scanStepByStep(const std::vector<std::string>& lines,
                           coutCapture& capture) {
@@ -39,20 +52,32 @@ stepByStep scanStepByStep(const std::vector<std::string>& lines,
     classifyTokens(tokenVect, categoryVect);
     result.tokens.push_back(tokenVect);
     result.categories.push_back(categoryVect);
+    result.spans.push_back(reference::spans(line.c_str()));
   }
   result.output = capture.take();
   return result;
 }
 
 // scanProgram into the tables given, which may hold another program's
-// entries, against tokenizeLine and classifyTokens.
+// entries, against tokenizeLine and classifyTokens; then with spans, into
+// `spanned` and `spans`, which may hold another program's too.
+struct spannedTables {
+  tokenTable tokens;
+  categoryTable categories;
+  spanTable spans;
+};
 void checkScan(const std::vector<std::string>& lines, const stepByStep& want,
                tokenTable& tokens, categoryTable& categories,
-               coutCapture& capture) {
+               spannedTables& spanned, coutCapture& capture) {
   scanProgram(lines, tokens, categories);
   FUZZ_CHECK(capture.take() == want.output);
   FUZZ_CHECK(tokens == want.tokens);
   FUZZ_CHECK(categories == want.categories);
+  scanProgram(lines, spanned.tokens, spanned.categories, spanned.spans);
+  FUZZ_CHECK(capture.take() == want.output);
+  FUZZ_CHECK(spanned.tokens == want.tokens);
+  FUZZ_CHECK(spanned.categories == want.categories);
+  FUZZ_CHECK(sameSpans(spanned.spans, want.spans));
 }
 
 std::vector<std::string> splitAtLineFeeds(const std::string& text) {
@@ -147,13 +172,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const stepByStep wantCut = scanStepByStep(cut, scanCapture);
   tokenTable tokens;
   categoryTable categories;
-  checkScan(cut, wantCut, tokens, categories, scanCapture);
-  checkScan(oneLine, wantOne, tokens, categories, scanCapture);
-  checkScan(cut, wantCut, tokens, categories, scanCapture);
-  checkScan(cut, wantCut, tokens, categories, scanCapture);
+  spannedTables spanned;
+  checkScan(cut, wantCut, tokens, categories, spanned, scanCapture);
+  checkScan(oneLine, wantOne, tokens, categories, spanned, scanCapture);
+  checkScan(cut, wantCut, tokens, categories, spanned, scanCapture);
+  checkScan(cut, wantCut, tokens, categories, spanned, scanCapture);
   tokenTable freshTokens;
   categoryTable freshCategories;
-  checkScan(oneLine, wantOne, freshTokens, freshCategories, scanCapture);
+  spannedTables freshSpanned;
+  checkScan(oneLine, wantOne, freshTokens, freshCategories, freshSpanned,
+            scanCapture);
   FUZZ_CHECK(freshTokens.size() == 1 && freshTokens[0] == tokenVect);
   FUZZ_CHECK(freshCategories.size() == 1 && freshCategories[0] == categoryVect);
   return 0;

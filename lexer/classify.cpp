@@ -2,9 +2,11 @@
 // classify.cpp - gives every token of a line its category.
 //
 // Sixteen predicates, one per category but UNKNOWN, are tried on each token
-// in a fixed order; the first that holds decides. Each is one call of a rule
-// body of rules.h, the bodies the scanner uses: the thirteen exact-match
-// ones of the literal table, the others of the word and string rules.
+// in a fixed order; the first that holds decides. Each asks one rule of
+// rules.h: the thirteen exact-match ones look the token up in the literal
+// slots, the others ask the word and the string rule. This is one of the
+// three paths to a category that rules.h describes; the scanner takes the
+// other two, from the same tables.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,22 +28,9 @@ tokenCategory wordOf(const std::string& token) {
 
 // The exact-match predicates: whether the token is a literal of `category`.
 template <tokenCategory category>
-bool isLiteralOf(const std::string& token) {
+bool is(const std::string& token) {
   return lexer_internal::literalCategory(token) == category;
 }
-constexpr auto& isKeyword = isLiteralOf<KEYWORD>;
-constexpr auto& isAssignmentOp = isLiteralOf<ASSIGNEMT_OP>;
-constexpr auto& isLogicalOp = isLiteralOf<LOGICAL_OP>;
-constexpr auto& isNumericalOp = isLiteralOf<NUMERICAL_OP>;
-constexpr auto& isRelationalOp = isLiteralOf<RELATIONAL_OP>;
-constexpr auto& isColon = isLiteralOf<COLON>;
-constexpr auto& isSemicolon = isLiteralOf<SEMICOLON>;
-constexpr auto& isComma = isLiteralOf<COMMA>;
-constexpr auto& isLeftParenthesis = isLiteralOf<LEFT_PARENTHESIS>;
-constexpr auto& isRightParenthesis = isLiteralOf<RIGHT_PARENTHESIS>;
-constexpr auto& isLeftCurlyBrace = isLiteralOf<LEFT_CURLYBRACE>;
-constexpr auto& isRightCurlyBrace = isLiteralOf<RIGHT_CURLYBRACE>;
-constexpr auto& isComment = isLiteralOf<COMMENT>;
 bool isIdentifier(const std::string& token) { return wordOf(token) == ID_NAME; }
 bool isNumericalLiteral(const std::string& token) {
   return wordOf(token) == NUMERICAL_LITERAL;
@@ -55,21 +44,21 @@ struct categoryRule {
 
 // The order in which the predicates are tried.
 constexpr std::array<categoryRule, 16> kRulesInOrder = {{
-    {isKeyword, KEYWORD},
-    {isAssignmentOp, ASSIGNEMT_OP},
-    {isColon, COLON},
-    {isComma, COMMA},
-    {isComment, COMMENT},
+    {is<KEYWORD>, KEYWORD},
+    {is<ASSIGNEMT_OP>, ASSIGNEMT_OP},
+    {is<COLON>, COLON},
+    {is<COMMA>, COMMA},
+    {is<COMMENT>, COMMENT},
     {isIdentifier, ID_NAME},
-    {isLeftParenthesis, LEFT_PARENTHESIS},
-    {isRightParenthesis, RIGHT_PARENTHESIS},
-    {isLeftCurlyBrace, LEFT_CURLYBRACE},
-    {isRightCurlyBrace, RIGHT_CURLYBRACE},
-    {isLogicalOp, LOGICAL_OP},
+    {is<LEFT_PARENTHESIS>, LEFT_PARENTHESIS},
+    {is<RIGHT_PARENTHESIS>, RIGHT_PARENTHESIS},
+    {is<LEFT_CURLYBRACE>, LEFT_CURLYBRACE},
+    {is<RIGHT_CURLYBRACE>, RIGHT_CURLYBRACE},
+    {is<LOGICAL_OP>, LOGICAL_OP},
     {isNumericalLiteral, NUMERICAL_LITERAL},
-    {isNumericalOp, NUMERICAL_OP},
-    {isRelationalOp, RELATIONAL_OP},
-    {isSemicolon, SEMICOLON},
+    {is<NUMERICAL_OP>, NUMERICAL_OP},
+    {is<RELATIONAL_OP>, RELATIONAL_OP},
+    {is<SEMICOLON>, SEMICOLON},
     {isStringLiteral, STRING_LITERAL},
 }};
 

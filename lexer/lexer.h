@@ -20,9 +20,13 @@
 // `#if LEXER_VERSION >= 10100` tests for 1.1.0 or newer. The build reads the
 // version from the three lines below; they are its one source.
 #define LEXER_VERSION_MAJOR 1
-#define LEXER_VERSION_MINOR 1
+#define LEXER_VERSION_MINOR 2
 #define LEXER_VERSION_PATCH 0
-#define LEXER_VERSION_STRING "1.1.0"
+#define LEXER_VERSION_TEXT_(a, b, c) #a "." #b "." #c
+#define LEXER_VERSION_TEXT(a, b, c) LEXER_VERSION_TEXT_(a, b, c)
+#define LEXER_VERSION_STRING                                   \
+  LEXER_VERSION_TEXT(LEXER_VERSION_MAJOR, LEXER_VERSION_MINOR, \
+                     LEXER_VERSION_PATCH)
 #define LEXER_VERSION                                        \
   (LEXER_VERSION_MAJOR * 10000 + LEXER_VERSION_MINOR * 100 + \
    LEXER_VERSION_PATCH)
@@ -44,6 +48,7 @@
 #define LEXER_API
 #endif
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -98,6 +103,30 @@ LEXER_API void scanProgram(
     const std::vector<std::string>& linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,
     std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
+
+// Where a token stands in its line. Each byte of the spaced line the
+// tokens are cut from comes from one byte of the line or from none: a
+// separating space, and the closing quote given to an unterminated literal,
+// from none; the one space that stands for a run of blanks from the last
+// blank of the run; any other byte from the byte it copies. A token that
+// came from no byte (a closing quote that stands alone) has the length of
+// the line up to its first NUL as its column, and length 0. The spans of a
+// line never overlap and rise from left to right.
+struct tokenSpan {
+  // Offset in its line of the first byte the token came from.
+  std::size_t column;
+  // Bytes of the line it covers, from that byte to the last it came from.
+  std::size_t length;
+};
+
+// scanProgram that also fills a third table, parallel to the token table:
+// entry i of line k is the span of token i of line k. The tables, notices
+// and their order are those of the three-argument form.
+LEXER_API void scanProgram(
+    const std::vector<std::string>& linesOfStatements,
+    std::vector<std::vector<std::string>>& vectOfTokenVects,
+    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
+    std::vector<std::vector<tokenSpan>>& vectOfSpanVects);
 
 // Prints the lexical report of the two tables on std::cout: for each line an
 // empty line, a heading with the line's index, and one line per token with

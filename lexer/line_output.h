@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <ios>
 #include <iostream>
 #include <streambuf>
@@ -15,20 +16,22 @@
 
 namespace lexer_internal {
 
-// Writes one whole line, its line feed included, to std::cout and flushes
-// it: what write() and flush() do, with one check of the stream's state for
-// both instead of a sentry each. A stream in error writes nothing, a tied
-// stream is flushed first, a failed write or flush sets badbit.
-inline void writeLine(const char* text, std::size_t length) {
+// Writes one whole line, given in pieces, the last ending in its line feed,
+// to std::cout and flushes it: what write() and flush() do, with one check
+// of the stream's state for all instead of a sentry each. A stream in error
+// writes nothing, a tied stream is flushed first, a failed write or flush
+// sets badbit.
+inline void writeToCout(std::initializer_list<std::string_view> pieces) {
   std::ostream& out = std::cout;
   if (!out.good()) return;
   if (out.tie() != nullptr) out.tie()->flush();
   std::streambuf* const buffer = out.rdbuf();
-  const auto count = static_cast<std::streamsize>(length);
-  if (buffer == nullptr || buffer->sputn(text, count) != count ||
-      buffer->pubsync() == -1) {
-    out.setstate(std::ios::badbit);
+  bool failed = buffer == nullptr;
+  for (const std::string_view piece : pieces) {
+    const auto count = static_cast<std::streamsize>(piece.size());
+    failed = failed || buffer->sputn(piece.data(), count) != count;
   }
+  if (failed || buffer->pubsync() == -1) out.setstate(std::ios::badbit);
 }
 
 // An output line is made of pieces: texts, and indexes written in decimal.
@@ -57,15 +60,16 @@ void writePieces(std::string& scratch, const Pieces&... pieces) {
   char* out = scratch.data();
   ((out = putPiece(out, pieces)), ...);
   *out++ = '\n';
-  writeLine(scratch.data(), static_cast<std::size_t>(out - scratch.data()));
+  writeToCout(
+      {{scratch.data(), static_cast<std::size_t>(out - scratch.data())}});
 }
 
 // The notice for an unrecognised token: a line end, then the token in
-// square brackets and a line end. Each line end is flushed.
+// square brackets and a line end. Each line end is flushed. The token goes
+// to the stream as it is, not copied, since it may be as long as a line.
 inline void writeNotice(std::string_view token) {
-  std::string scratch;
-  writePieces(scratch);
-  writePieces(scratch, "[", token, "]");
+  writeToCout({"\n"});
+  writeToCout({"[", token, "]\n"});
 }
 
 }  // namespace lexer_internal

@@ -1,11 +1,26 @@
 // SPDX-License-Identifier: MIT
-// rules.h - every lexical rule, as data, each with its one body. Internal
-// to the library; not installed.
+// rules.h - every lexical rule, as data. Internal to the library; not
+// installed.
 //
-// Where tokens end: by each byte's class (kByteBits) and the next byte's
-// (continuesInto). Which category a token has: the table of exact-match
-// literals, the word rule for identifiers and numbers, and the string rule.
-// classify.cpp and the scanner call the same bodies.
+// Where tokens end: by each byte's class (byteBits) and the next byte's
+// (continuesInto). Which category a token has: the exact-match literals
+// (kExactLiterals), the word rule for identifiers and numbers, the string
+// rule. Three paths work categories out from these tables: categoryOf, the
+// reference, for the slow path and tokens over 8 bytes; categoryOfFound in
+// scanner.h for the tokens of up to 8 bytes the planes find, through the
+// word rule worked out ahead (kFoundWordRule); classify.cpp's predicates in
+// their fixed order for classifyTokens. Tests hold all three to the tests'
+// reference lexer.
+//
+// How to add a token. `<=` is {"<=", RELATIONAL_OP} in kExactLiterals, and
+// one token because byteBits gives "<" kEqualsFollowsBit and "=" kEqualsBit,
+// which continuesInto joins. To add `!=`: put {"!=", RELATIONAL_OP} in
+// kExactLiterals and move "!" from the set of bytes that always end their
+// token to "<>" in byteBits; the pair table, the slots, kFoundWordRule and
+// the predicates follow. The static_asserts below name any limit it breaks.
+// Then the tests: the literal table of tests/unit/rules_table_test.cpp, and
+// tests/support/reference_lexer.cpp (its literals and its spacing rows),
+// which the differential tests and the fuzz targets compare against.
 #ifndef LEXER_RULES_H
 #define LEXER_RULES_H
 
@@ -21,7 +36,6 @@
 
 namespace lexer_internal {
 
-// ---------------------------------------------------------------------------
 // Bytes and 8-byte words. A word holds eight bytes of a line, the first in
 // its lowest bits whatever the machine's byte order; each byte is a lane.
 
@@ -61,7 +75,6 @@ constexpr word zeroLanes(word x) {
   return (~((low7 + ~kHighBits) | x) & kHighBits) >> 7;
 }
 
-// ---------------------------------------------------------------------------
 // Where tokens end.
 
 constexpr bool isAsciiWhiteSpace(unsigned char c) {
@@ -117,7 +130,6 @@ constexpr bool continuesInto(unsigned char bits, unsigned char nextBits,
          ((bits & kEqualsFollowsBit) != 0 && (nextBits & kEqualsBit) != 0);
 }
 
-// ---------------------------------------------------------------------------
 // Which category a token has.
 
 // The tokens that a category takes by exact, whole-string match. Their sets
@@ -175,13 +187,12 @@ constexpr void addKinds(wordKinds& kinds, word w, std::size_t n) {
   kinds.points |= newPoints;
 }
 
-inline constexpr tokenCategory kByWordRule[4] = {UNKNOWN, ID_NAME,
-                                                 NUMERICAL_LITERAL, UNKNOWN};
-
 // Computed without branches: the kinds of tokens come in no order that a
 // branch predictor could learn.
 constexpr tokenCategory wordRule(const wordKinds& kinds, bool firstIsLetter,
                                  std::size_t size) {
+  constexpr tokenCategory kByWordRule[4] = {UNKNOWN, ID_NAME, NUMERICAL_LITERAL,
+                                            UNKNOWN};
   const bool onlyWordBytes = kinds.others == 0;
   const bool identifier = firstIsLetter & onlyWordBytes & (kinds.points == 0);
   const bool number = onlyWordBytes & (kinds.letters == 0) & !kinds.manyPoints &
@@ -207,8 +218,23 @@ constexpr tokenCategory wordCategory(const char* p, std::size_t size) {
 // literal's bytes (up to 8, the rest zero) times a multiplier: the first of
 // a fixed sequence that gives no two literals one slot, found while
 // compiling. One load and one comparison tell whether a token is a literal.
-inline constexpr std::size_t kLongestLiteral = 8;
+inline constexpr std::size_t kLongestLiteral = 8;  // one word
 inline constexpr unsigned kSlotBits = 7;
+inline constexpr int kMultipliersTried = 256;
+
+// Whether holds(text, category) for every exact-match literal.
+template <typename Holds>
+constexpr bool everyLiteral(Holds holds) {
+  for (const exactLiteral& literal : kExactLiterals) {
+    if (!holds(literal.text, literal.category)) return false;
+  }
+  return true;
+}
+static_assert(everyLiteral([](std::string_view text, tokenCategory) {
+                return !text.empty() && text.size() <= kLongestLiteral;
+              }),
+              "an exact-match literal is empty or longer than kLongestLiteral "
+              "(8) bytes, the one word its slot compares");
 
 constexpr std::size_t slotOf(word bytes, word multiplier) {
   return static_cast<std::size_t>((bytes * multiplier) >> (64 - kSlotBits));
@@ -225,14 +251,19 @@ constexpr bool spreadsTheLiterals(word multiplier) {
   return true;
 }
 
+// 0 when none of the first kMultipliersTried does.
 constexpr word findLiteralHash() {
   word multiplier = 0x9E3779B97F4A7C15U;
-  while (!spreadsTheLiterals(multiplier)) {
+  for (int k = 0; k < kMultipliersTried; ++k) {
+    if (spreadsTheLiterals(multiplier)) return multiplier;
     multiplier = (multiplier * 6364136223846793005U + 1442695040888963407U) | 1;
   }
-  return multiplier;
+  return 0;
 }
 inline constexpr word kLiteralHash = findLiteralHash();
+static_assert(kLiteralHash != 0,
+              "no multiplier of the kMultipliersTried tried spreads the "
+              "exact-match literals over the slots: raise kSlotBits");
 
 struct literalSlot {
   word bytes = 0;
@@ -273,25 +304,21 @@ constexpr bool isQuoted(std::string_view token) {
   return token.size() >= 2 && token.front() == '"' && token.back() == '"';
 }
 
-// Every literal is found in the table, and only keywords pass another rule.
-constexpr bool literalsFitTheTable() {
-  for (const exactLiteral& literal : kExactLiterals) {
-    const std::string_view text = literal.text;
-    if (text.empty() || text.size() > kLongestLiteral ||
-        literalCategory(text) != literal.category) {
-      return false;
-    }
-    const tokenCategory byWords = wordCategory(text.data(), text.size());
-    if ((byWords == ID_NAME) != (literal.category == KEYWORD) ||
-        byWords == NUMERICAL_LITERAL || isQuoted(text)) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(literalsFitTheTable(),
-              "every literal is found in the table, and only keywords pass "
-              "another rule");
+// Each literal is found in its slot with its category, and only keywords
+// pass another rule (the paths all try the literals first).
+static_assert(everyLiteral([](std::string_view text, tokenCategory category) {
+                return literalCategory(text) == category;
+              }),
+              "an exact-match literal is listed twice, or not found in its "
+              "slot with its category");
+static_assert(everyLiteral([](std::string_view text, tokenCategory category) {
+                const tokenCategory byWords =
+                    wordCategory(text.data(), text.size());
+                return (byWords == ID_NAME) == (category == KEYWORD) &&
+                       byWords != NUMERICAL_LITERAL && !isQuoted(text);
+              }),
+              "an exact-match literal other than a keyword passes the word or "
+              "string rule, or a keyword is no identifier");
 
 // The category of any token (not empty): an exact-match literal first, so
 // that keywords are not identifiers; a token that begins with a quote by

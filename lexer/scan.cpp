@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: MIT
 // scan.cpp - the lexical analysis of a whole program: the scanner of
 // scanner.h filling the token and category tables line by line.
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "lexer/fill_tables.h"
 #include "lexer/lexer.h"
 #include "lexer/line_output.h"
 #include "lexer/scanner.h"
+#include "lexer/token_vect_filler.h"
 
 namespace {
 
 using namespace lexer_internal;
 
-// Puts each line's tokens and categories into the tables' entries at the
-// line's index. The notices of a line's unrecognised tokens are written
-// once the line is stored, which keeps them out of the loop over tokens.
+// Puts each line's tokens and categories, and with kSpans their spans, into
+// the tables' entries at the line's index. The notices of a line's
+// unrecognised tokens are written once the line is stored, which keeps them
+// out of the loop over tokens.
+template <bool kSpans>
 struct tableSink {
   static constexpr bool kCategories = true;
 
@@ -26,14 +29,20 @@ struct tableSink {
     categoryVect = &(*categoryTable)[line];
     categoryVect->clear();
     categoryVect->reserve(count);
+    if constexpr (kSpans) {
+      spanVect = &(*spanTable)[line];
+      spanVect->clear();
+      spanVect->reserve(count);
+    }
     unrecognised = false;
   }
 
   // The token is a tokenText, or a string to move in.
   template <typename Token>
-  void take(Token&& token, tokenCategory category) {
+  void take(Token&& token, tokenCategory category, tokenSpan span) {
     filler.put(std::forward<Token>(token));
     categoryVect->push_back(category);
+    if constexpr (kSpans) spanVect->push_back(span);
     unrecognised = unrecognised | (category == UNKNOWN);
   }
 
@@ -49,25 +58,49 @@ struct tableSink {
 
   std::vector<std::vector<std::string>>* tokenTable;
   std::vector<std::vector<tokenCategory>>* categoryTable;
+  std::vector<std::vector<tokenSpan>>* spanTable;
   std::size_t line = 0;
-  tokenVectFiller filler;
+  tokenVectFiller filler{};
   std::vector<tokenCategory>* categoryVect = nullptr;
+  std::vector<tokenSpan>* spanVect = nullptr;
   bool unrecognised = false;
 };
+
+// The vectors already in the tables are kept and refilled, with their
+// strings, so that a rescan reuses their room.
+template <bool kSpans>
+void scanInto(const std::vector<std::string>& lines,
+              std::vector<std::vector<std::string>>& tokenTable,
+              std::vector<std::vector<tokenCategory>>& categoryTable,
+              std::vector<std::vector<tokenSpan>>* spanTable) {
+  tokenTable.resize(lines.size());
+  categoryTable.resize(lines.size());
+  if (spanTable != nullptr) spanTable->resize(lines.size());
+  // A buffer no larger than the program needs, so that scanning a few
+  // short lines does not cost a buffer's allocation and its pages.
+  std::size_t bytes = 0;
+  for (std::size_t k = 0; k < lines.size() && bytes < kBufferBytes; ++k) {
+    bytes += lines[k].size() + 1;
+  }
+  if (bytes == 0) return;
+  scanBuffer buffer(std::min(bytes, kBufferBytes));
+  tableSink<kSpans> sink{&tokenTable, &categoryTable, spanTable};
+  scanLines(lines, lines.size(), buffer, sink);
+}
 
 }  // namespace
 
 void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
-  // The vectors already in the tables are kept and refilled, with their
-  // strings, so that a rescan reuses their room.
-  const std::size_t lines = linesOfStatements.size();
-  vectOfTokenVects.resize(lines);
-  vectOfCategoryVects.resize(lines);
-  if (lines == 0) return;
-  scanBuffer buffer(kBufferBytes);
-  tableSink sink{
-      &vectOfTokenVects, &vectOfCategoryVects, 0, {}, nullptr, false};
-  scanLines(linesOfStatements, lines, buffer, sink);
+  scanInto<false>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
+                  nullptr);
+}
+
+void scanProgram(const std::vector<std::string>& linesOfStatements,
+                 std::vector<std::vector<std::string>>& vectOfTokenVects,
+                 std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
+                 std::vector<std::vector<tokenSpan>>& vectOfSpanVects) {
+  scanInto<true>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
+                 &vectOfSpanVects);
 }

@@ -39,7 +39,6 @@
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -47,9 +46,9 @@
 #include <memory>
 #include <string_view>
 
-#include "lexer/fill_tables.h"
 #include "lexer/rules.h"
 #include "lexer/slow_path.h"
+#include "lexer/token_vect_filler.h"
 
 namespace lexer_internal {
 
@@ -73,7 +72,10 @@ struct scanBuffer {
   std::size_t capacity;
   std::size_t blocks;
   std::unique_ptr<char[]> bytes;
-  std::unique_ptr<word[]> planes;  // starts, then ends, then odd
+  std::unique_ptr<word[]> planes;  // one allocation for the three below
+  word* starts = planes.get();
+  word* ends = starts + blocks;
+  word* odd = ends + blocks;
 };
 
 // Bit 0 of each lane gathered into the lane's bit of one byte: lane i's
@@ -97,21 +99,11 @@ enum pairBit : unsigned { kNonblankPair, kQuotePair, kEndsPair, kOddPair };
 
 // The entries of every pair, the first byte in the low half of the index:
 // 64 KB, too many for some compilers to work out while compiling, so filled
-// on first use. Next bytes of one class have the same entries but with the
-// same byte first: each copies those of the first of its class.
+// on first use.
 struct pairTable {
   pairTable() {
-    for (unsigned n = 0; n < 256; ++n) {
-      const auto first = static_cast<unsigned>(
-          std::find(kByteBits.begin(), kByteBits.end(), kByteBits[n]) -
-          kByteBits.begin());
-      if (first == n) {
-        for (unsigned c = 0; c < 256; ++c) entries[n << 8 | c] = entryOf(c, n);
-      } else {
-        std::memcpy(&entries[n << 8], &entries[first << 8], 256);
-        entries[n << 8 | first] = entryOf(first, n);
-        entries[n << 8 | n] = entryOf(n, n);
-      }
+    for (unsigned pair = 0; pair < entries.size(); ++pair) {
+      entries[pair] = entryOf(pair & 0xFF, pair >> 8);
     }
   }
   static unsigned char entryOf(unsigned c, unsigned n) {
@@ -147,46 +139,47 @@ constexpr word prefixXor(word x) {
   return x ^ (x << 32);
 }
 
-// Fills the planes of the first `blocks` blocks of the buffer.
+// What one block hands on to the next.
+struct blockCarry {
+  word inLit = 0;           // all ones when a literal runs on into the block
+  word startMayFollow = 1;  // 1 when the byte before ends a token or none
+};
+
+// Fills the planes of the first `blocks` blocks of the buffer. The pair
+// bits say what a byte is outside literals (pairEnds, pairOdd); inLit then
+// tells which of them hold.
 inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
-  word* const starts = buffer.planes.get();
-  word* const ends = starts + buffer.blocks;
-  word* const odd = ends + buffer.blocks;
   static const pairTable table;
-  word inLiteral = 0;  // all ones when a literal runs on into the block
-  word boundary = 1;   // 1 when the byte before the block ends no token
+  blockCarry carry;
   for (std::size_t b = 0; b < blocks; ++b) {
     const char* const p = buffer.bytes.get() + b * kBlockBytes;
-    word ending = 0, nonblank = 0, quotes = 0, strange = 0;
+    word nonblank = 0, quotes = 0, pairEnds = 0, pairOdd = 0;
     for (unsigned k = 0; k < 8; ++k) {
       const word pairs = pairsWord(table.entries.data(), p + 8 * k);
       const unsigned at = 8 * k;
       nonblank |= word{gatherLanes(pairs >> kNonblankPair)} << at;
       quotes |= word{gatherLanes(pairs >> kQuotePair)} << at;
-      ending |= word{gatherLanes(pairs >> kEndsPair)} << at;
-      strange |= word{gatherLanes(pairs >> kOddPair)} << at;
+      pairEnds |= word{gatherLanes(pairs >> kEndsPair)} << at;
+      pairOdd |= word{gatherLanes(pairs >> kOddPair)} << at;
     }
-    word inLit = prefixXor(quotes) ^ inLiteral;
-    // A NUL inside a literal ends its line: the literal's last byte ends
-    // its token, and the bytes after the NUL are outside any literal.
-    const word nuls = strange & ~nonblank;
-    word closed = 0;
-    for (word x = nuls & inLit; x != 0;) {
-      const int at = std::countr_zero(x);
-      inLit ^= ~word{0} << at;
-      closed |= (word{1} << at) >> 1;
-      if (at == 0) ends[b - 1] |= word{1} << 63;  // never in block 0
-      x = nuls & inLit & ~((word{2} << at) - 1);
+    word inLit = prefixXor(quotes) ^ carry.inLit;
+    // A NUL inside a literal ends its line: the bytes after it are outside
+    // any literal, and the literal's last byte, the one before the NUL (in
+    // this block or, for the next block's first, the last), ends its token.
+    const word nuls = pairOdd & ~nonblank;
+    for (word x = nuls & inLit; x != 0; x = nuls & inLit) {
+      inLit ^= ~word{0} << std::countr_zero(x);
     }
+    const word nulNext = nuls >> 1 | word{p[kBlockBytes] == '\0'} << 63;
+    const word closed = inLit & nulNext;
     const word literal = inLit | quotes;
     const word inToken = nonblank | literal;
-    const word end = (ending & ~literal) | (quotes & ~inLit) | closed;
-    const word after = end | ~inToken;
-    starts[b] = inToken & ((after << 1) | boundary);
-    ends[b] = end;
-    odd[b] = strange & ~literal;
-    boundary = after >> 63;
-    inLiteral = word{0} - (inLit >> 63);
+    const word ends = (pairEnds & ~literal) | (quotes & ~inLit) | closed;
+    const word after = ends | ~inToken;
+    buffer.starts[b] = inToken & ((after << 1) | carry.startMayFollow);
+    buffer.ends[b] = ends;
+    buffer.odd[b] = pairOdd & ~literal;
+    carry = {word{0} - (inLit >> 63), after >> 63};
   }
 }
 
@@ -195,35 +188,35 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
 inline std::size_t tokensIn(const word* starts, const word* odd,
                             std::size_t from, std::size_t to, bool& isOdd) {
   std::size_t count = 0;
-  word strange = 0;
+  word oddBits = 0;
   while (from < to) {
     const std::size_t k = from / 64;
     const std::size_t stop = to - k * 64 < 64 ? to - k * 64 : 64;
     const word mask = (stop == 64 ? ~word{0} : (word{1} << stop) - 1) &
                       (~word{0} << (from % 64));
     count += countBits(starts[k] & mask);
-    strange |= odd[k] & mask;
+    oddBits |= odd[k] & mask;
     from = k * 64 + stop;
   }
-  isOdd = strange != 0;
+  isOdd = oddBits != 0;
   return count;
 }
 
 // The set bits of a plane, one after the other.
 struct bitCursor {
-  const word* planes;
+  const word* plane;
   std::size_t index = 0;
-  word bits = planes[0];
+  word bits = plane[0];
 
   std::size_t next() {
-    while (bits == 0) bits = planes[++index];
+    while (bits == 0) bits = plane[++index];
     const auto at = static_cast<std::size_t>(std::countr_zero(bits));
     bits &= bits - 1;
     return index * 64 + at;
   }
   void seek(std::size_t position) {
     index = position / 64;
-    bits = planes[index] & (~word{0} << (position % 64));
+    bits = plane[index] & (~word{0} << (position % 64));
   }
 };
 
@@ -232,15 +225,16 @@ struct bitCursor {
 // (the spacing rule ends it at any other byte), so what the rule asks fits
 // in 11 bits: its numbers of points (bits 0-3) and of letters (bits 4-7);
 // its first byte is a letter (bit 8) or one of the three (bit 9); it is one
-// byte long (bit 10).
+// byte long (bit 10). A token whose first byte is none of the three passes
+// neither rule.
 inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
   std::array<tokenCategory, 2048> categories{};
   for (unsigned k = 0; k < 2048; ++k) {
-    const wordKinds kinds{.letters = (k >> 4) & 15,
-                          .others = (k & 0x200) == 0,
-                          .points = k & 15,
-                          .manyPoints = (k & 15) > 1};
-    categories[k] = wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2);
+    const wordKinds kinds{
+        .letters = (k >> 4) & 15, .points = k & 15, .manyPoints = (k & 15) > 1};
+    categories[k] = (k & 0x200) == 0
+                        ? UNKNOWN
+                        : wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2);
   }
   return categories;
 }();
@@ -271,9 +265,6 @@ template <typename Lines, typename Sink>
 void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                Sink& sink) {
   char* const bytes = buffer.bytes.get();
-  const word* const starts = buffer.planes.get();
-  const word* const ends = starts + buffer.blocks;
-  const word* const odd = ends + buffer.blocks;
   std::size_t first = 0;
   while (first < count) {
     std::size_t used = 0;
@@ -286,21 +277,20 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       bytes[used++] = '\0';
     }
     if (last == first) {  // a line longer than the buffer
-      scanSlowLine(std::string_view(lines[first]).data(), sink);
-      ++first;
+      scanSlowLine(std::string_view(lines[first++]).data(), sink);
       continue;
     }
     const std::size_t blocks = (used + kBlockBytes - 1) / kBlockBytes;
     std::memset(bytes + used, 0, blocks * kBlockBytes + kPadding - used);
     findTokens(buffer, blocks);
 
-    bitCursor startAt{starts};
-    bitCursor endAt{ends};
-    std::size_t from = 0;
+    bitCursor startAt{buffer.starts};
+    bitCursor endAt{buffer.ends};
+    std::size_t from = 0;  // where the line starts
     for (; first < last; ++first) {
       const std::size_t to = from + std::string_view(lines[first]).size();
       bool isOdd = false;
-      std::size_t tokens = tokensIn(starts, odd, from, to, isOdd);
+      std::size_t tokens = tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
       if (isOdd) {
         scanSlowLine(bytes + from, sink);
         startAt.seek(to);
@@ -310,15 +300,21 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
         for (; tokens > 0; --tokens) {
           const std::size_t start = startAt.next();
           const std::string_view text(bytes + start, endAt.next() + 1 - start);
+          // A token here is a piece of its line; a closing quote added to a
+          // literal covers nothing.
+          const tokenSpan span{start - from, text.size()};
           if (text[0] == '"') {
             const bool closed = text.size() >= 2 && text.back() == '"';
             sink.take(tokenText{.bytes = text, .closingQuote = !closed},
-                      STRING_LITERAL);
-          } else if constexpr (Sink::kCategories) {
-            sink.take(tokenText{.bytes = text, .padded = true},
-                      categoryOfFound(text.data(), text.size()));
+                      STRING_LITERAL, span);
           } else {
-            sink.take(tokenText{.bytes = text, .padded = true}, UNKNOWN);
+            const tokenText found{
+                .bytes = text, .readable = true, .notLiteral = true};
+            sink.take(found,
+                      Sink::kCategories
+                          ? categoryOfFound(text.data(), text.size())
+                          : kNotClassified,
+                      span);
           }
         }
         sink.end();

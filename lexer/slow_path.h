@@ -11,75 +11,85 @@
 #include <utility>
 #include <vector>
 
-#include "lexer/fill_tables.h"
 #include "lexer/rules.h"
+#include "lexer/token_vect_filler.h"
 
 namespace lexer_internal {
 
+// The line offset of the bytes the spaced line adds: from no byte.
+inline constexpr std::size_t kNoByte = ~std::size_t{0};
+
 // The tokens of a line (up to its first NUL), as the splitting pass cuts
-// its spaced line, which is followed a byte at a time. Calls emit(token,
-// length) for each. Unless `build`, it only measures and `token` stays
-// empty; with it, start(token) is called as each token begins (to give it
-// room), and emit may take the string away.
+// its spaced line, which is followed a byte at a time, each byte with the
+// line offset it comes from. Calls emit(token, length, span) for each.
+// Unless `build`, it only measures and `token` stays empty; with it,
+// start(token) is called as each token begins (to give it room), and emit
+// may take the string away.
 template <typename Start, typename Emit>
 void spacedTokens(const char* line, bool build, Start&& start, Emit&& emit) {
   enum { between, plain, quoted } state = between;
   std::string token;
   std::size_t length = 0;
-  const auto append = [&](char c) {
-    if (build) token.push_back(c);
-    ++length;
-  };
+  std::size_t first = 0, last = 0;  // offsets of its first and last byte
+  std::size_t lineLength = 0;       // known before a token of no byte ends
   const auto done = [&] {
-    emit(token, length);
     state = between;
+    emit(token, length,
+         first == kNoByte ? tokenSpan{lineLength, 0}
+                          : tokenSpan{first, last + 1 - first});
   };
-  const auto put = [&](char c) {
+  const auto put = [&](char c, std::size_t from) {
     if (state == between) {
       if (c == ' ') return;
-      if (build) {
-        token.clear();
-        start(token);
-      }
+      token.clear();  // emit may have taken it away
+      if (build) start(token);
       length = 0;
-      append(c);
+      first = last = from;
       state = c == '"' ? quoted : plain;
     } else if (state == plain && c == ' ') {
-      done();
-    } else {
-      append(c);
-      if (state == quoted && c == '"') done();
+      return done();
     }
+    if (build) token.push_back(c);
+    ++length;
+    if (from != kNoByte) last = from;
+    if (state == quoted && c == '"' && length > 1) done();
   };
   bool inLiteral = false;
-  for (const char* p = line; *p != '\0'; ++p) {
+  const char* p = line;
+  for (; *p != '\0'; ++p) {
+    const std::size_t at = static_cast<std::size_t>(p - line);
     const unsigned char bits = kByteBits[static_cast<unsigned char>(*p)];
     // The NUL after the last byte is only a lookahead, of no class.
     const unsigned char nextBits =
         p[1] == '\0' ? 0 : kByteBits[static_cast<unsigned char>(p[1])];
     const bool blankNext = (nextBits & kBlankBit) != 0;
     if (*p == '"') {
-      put('"');
+      put('"', at);
       inLiteral = !inLiteral;
     } else if ((bits & kBlankBit) != 0) {
-      if (inLiteral || !blankNext) put(' ');
+      // A run of blanks outside literals is one space, from its last blank.
+      if (inLiteral || !blankNext) put(' ', at);
     } else {
-      put(*p);
+      put(*p, at);
       if (!inLiteral && !blankNext &&
           !continuesInto(bits, nextBits, *p == p[1])) {
-        put(' ');
+        put(' ', kNoByte);
       }
     }
   }
-  if (inLiteral) put('"');
+  lineLength = static_cast<std::size_t>(p - line);
+  if (inLiteral) put('"', kNoByte);
   if (state != between) done();
 }
+
+// The category handed to a sink that takes none: not worked out, not read.
+inline constexpr tokenCategory kNotClassified = UNKNOWN;
 
 // Tokens of this size and more are built at their exact size.
 inline constexpr std::size_t kLongToken = 4096;
 
 // Stores the tokens of one line through the slow path: sink.begin(count),
-// take(tokenText or std::string&&, category) for each token, end();
+// take(tokenText or std::string&&, category, span) for each token, end();
 // categories only if Sink::kCategories. The tokens are measured first, so
 // that each long one is built once at its exact size and moved in, and
 // short ones are copied from one scratch string: a line that is one huge
@@ -92,10 +102,12 @@ void scanSlowLine(const char* line, Sink& sink) {
   std::vector<longToken> longTokens;
   std::size_t count = 0;
   const auto noRoom = [](std::string&) {};
-  spacedTokens(line, false, noRoom, [&](std::string&, std::size_t length) {
-    if (length >= kLongToken) longTokens.push_back({count, length});
-    ++count;
-  });
+  spacedTokens(line, false, noRoom,
+               [&](std::string&, std::size_t length, tokenSpan) {
+                 if (length >= kLongToken)
+                   longTokens.push_back({count, length});
+                 ++count;
+               });
   sink.begin(count);
   std::size_t index = 0;
   std::size_t nextLong = 0;
@@ -105,15 +117,16 @@ void scanSlowLine(const char* line, Sink& sink) {
     }
     ++index;
   };
-  spacedTokens(line, true, room, [&sink](std::string& token, std::size_t) {
-    tokenCategory category = UNKNOWN;
+  const auto take = [&sink](std::string& token, std::size_t, tokenSpan span) {
+    tokenCategory category = kNotClassified;
     if constexpr (Sink::kCategories) category = categoryOf(token);
     if (token.size() >= kLongToken) {
-      sink.take(std::move(token), category);
+      sink.take(std::move(token), category, span);
     } else {
-      sink.take(tokenText{token}, category);
+      sink.take(tokenText{token}, category, span);
     }
-  });
+  };
+  spacedTokens(line, true, room, take);
   sink.end();
 }
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "lexer/fill_tables.h"
 #include "lexer/lexer.h"
 #include "lexer/scanner.h"
+#include "lexer/token_vect_filler.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct vectorSink {
 
   void begin(std::size_t count) { filler.start(*tokenVect, count); }
   template <typename Token>
-  void take(Token&& token, tokenCategory) {
+  void take(Token&& token, tokenCategory, tokenSpan) {
     filler.put(std::forward<Token>(token));
   }
   void end() {}

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Run with cmake -P by the e2e.library.exports test: the shared library in
-# LIBRARY must export the five functions of the public header and nothing
+# LIBRARY must export the six functions of the public header and nothing
 # else of ours. Instances of standard library templates that the compiler
 # makes visible are not ours and are passed over.
 #   FORMAT=ELF  NM is the toolchain's nm; its dynamic symbol table is read
@@ -70,6 +70,7 @@ set(expected
   "T classifyTokens"
   "T printLexicalInfo"
   "T scanProgram"
+  "T scanProgram(with spans"
   "T tokenizeLine(char const*"
   "T tokenizeLine(std::")
 set(exported)
@@ -86,10 +87,13 @@ foreach(symbol IN LISTS symbols)
     list(APPEND passed_over "${symbol}")
     continue()
   endif()
-  # The function's name, and for tokenizeLine what tells its two forms
-  # apart: the type of its first parameter.
+  # The function's name, and for tokenizeLine and scanProgram what tells
+  # their two forms apart: the type of tokenizeLine's first parameter, and
+  # scanProgram's table of spans.
   if(name MATCHES "^tokenizeLine\\((char const\\*|std::)")
     list(APPEND exported "${type} tokenizeLine(${CMAKE_MATCH_1}")
+  elseif(name MATCHES "^scanProgram\\(.*tokenSpan")
+    list(APPEND exported "${type} scanProgram(with spans")
   elseif(name MATCHES "^([A-Za-z_][A-Za-z_0-9:]*)\\(")
     list(APPEND exported "${type} ${CMAKE_MATCH_1}")
   else()

@@ -2,7 +2,9 @@
 // reference_lexer.cpp - the plain reading of the lexical rules.
 #include "tests/support/reference_lexer.h"
 
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace reference {
@@ -26,13 +28,21 @@ bool isOneOf(char c, const char* set) {
 
 }  // namespace
 
-std::string spacedLine(const char* line) {
+spacedLine spaced(const char* line) {
+  // The white-space pass: byte k of the statement comes from byte k of
+  // the line.
   std::string statement;
   for (const char* p = line; *p != '\0'; ++p) {
     statement += isSpaceChar(*p) ? ' ' : *p;
   }
-  std::string tokenBuffer;
-  tokenBuffer.reserve(200);
+  // The spacing pass: every byte it adds says which statement byte it
+  // copies, or that it copies none.
+  spacedLine result;
+  result.lineLength = statement.size();
+  const auto add = [&result](char c, std::size_t from) {
+    result.text += c;
+    result.from.push_back(from);
+  };
   const auto at = [&statement](std::size_t k) {
     return k < statement.size() ? statement[k] : '\0';
   };
@@ -41,24 +51,25 @@ std::string spacedLine(const char* line) {
     const char c = at(i);
     const char n = at(i + 1);
     if (c == '"') {
-      tokenBuffer += '"';
+      add('"', i);
       ++i;
       char d = at(i);
       while (d != '\0' && d != '"') {
-        tokenBuffer += d;
+        add(d, i);
         ++i;
         d = at(i);
       }
-      tokenBuffer += '"';
       if (d == '"') {
+        add('"', i);
         ++i;
         continue;
       }
+      add('"', kNoByte);  // the closing quote of an unterminated literal
       break;
     }
-    const auto separated = [&tokenBuffer, c, n]() {
-      tokenBuffer += c;
-      if (n != ' ') tokenBuffer += ' ';
+    const auto separated = [&add, c, n, i]() {
+      add(c, i);
+      if (n != ' ') add(' ', kNoByte);
     };
     if (isWord(c) && !isWord(n)) {
       separated();  // row 1
@@ -79,20 +90,33 @@ std::string spacedLine(const char* line) {
     } else if (isOneOf(c, "!(){}")) {
       separated();  // row 9
     } else if (c == ' ' && n != ' ') {
-      tokenBuffer += ' ';  // row 10
+      add(' ', i);  // row 10: the last blank of a run
     } else if (c == ' ') {
       // row 11: nothing
     } else {
-      tokenBuffer += c;  // row 12
+      add(c, i);  // row 12
     }
     ++i;
   }
-  return tokenBuffer;
+  return result;
 }
 
-std::vector<std::string> tokens(const char* line) {
-  const std::string tokenBuffer = spacedLine(line);
-  std::vector<std::string> tokenVect;
+std::vector<tokenWithSpan> tokensWithSpans(const char* line) {
+  const spacedLine spacedOf = spaced(line);
+  const std::string& tokenBuffer = spacedOf.text;
+  std::vector<tokenWithSpan> tokenVect;
+  // The span of the bytes [j, end) of the spaced line: from the first byte
+  // they came from to the last.
+  const auto spanOf = [&spacedOf](std::size_t j, std::size_t end) {
+    std::size_t first = kNoByte, last = kNoByte;
+    for (std::size_t k = j; k < end; ++k) {
+      if (spacedOf.from[k] == kNoByte) continue;
+      if (first == kNoByte) first = spacedOf.from[k];
+      last = spacedOf.from[k];
+    }
+    if (first == kNoByte) return tokenSpan{spacedOf.lineLength, 0};
+    return tokenSpan{first, last - first + 1};
+  };
   std::size_t j = 0;
   while (j < tokenBuffer.size() && tokenBuffer[j] == ' ') ++j;
   while (j < tokenBuffer.size()) {
@@ -104,11 +128,27 @@ std::vector<std::string> tokens(const char* line) {
       const std::size_t space = tokenBuffer.find(' ', j + 1);
       end = space == std::string::npos ? tokenBuffer.size() : space;
     }
-    tokenVect.push_back(tokenBuffer.substr(j, end - j));
+    tokenVect.push_back({tokenBuffer.substr(j, end - j), spanOf(j, end)});
     j = end;
     while (j < tokenBuffer.size() && tokenBuffer[j] == ' ') ++j;
   }
   return tokenVect;
+}
+
+std::vector<std::string> tokens(const char* line) {
+  std::vector<std::string> tokenVect;
+  for (tokenWithSpan& token : tokensWithSpans(line)) {
+    tokenVect.push_back(std::move(token.text));
+  }
+  return tokenVect;
+}
+
+std::vector<tokenSpan> spans(const char* line) {
+  std::vector<tokenSpan> spanVect;
+  for (const tokenWithSpan& token : tokensWithSpans(line)) {
+    spanVect.push_back(token.span);
+  }
+  return spanVect;
 }
 
 const std::vector<exactLiteral>& exactLiterals() {

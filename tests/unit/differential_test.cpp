@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // differential_test.cpp - the library against the plain reference lexer:
-// tokenizeLine, classifyTokens and scanProgram on random lines, on every
+// tokenizeLine, classifyTokens and scanProgram (with and without spans;
+// spans against the reference's mapping) on random lines, on every
 // pair of bytes, on every short line over the characters that the rules
 // treat specially, on long lines, and on whole programs scanned into tables
 // that held other programs before.
@@ -17,6 +18,7 @@
 
 #include "lexer/lexer.h"
 #include "lexer/rules.h"
+#include "lexer/scanner.h"
 #include "test_support.h"
 #include "tests/support/expected_output.h"
 #include "tests/support/reference_lexer.h"
@@ -25,6 +27,7 @@ namespace {
 
 using tokenTable = std::vector<std::vector<std::string>>;
 using categoryTable = std::vector<std::vector<tokenCategory>>;
+using spanTable = std::vector<std::vector<tokenSpan>>;
 
 // Bytes of every class: all letters and digits, the point, every
 // character of the literals of the rule data, the double quote, every kind
@@ -89,22 +92,43 @@ std::string randomPhraseLine(std::mt19937& rng, std::size_t maxPieces = 5) {
 struct expectedScan {
   tokenTable tokens;
   categoryTable categories;
+  spanTable spans;
   std::string notices;
 };
+
+// Whether the spans of a line rise from left to right without overlapping
+// and stay within its length up to the first NUL.
+bool spansRise(const std::vector<tokenSpan>& spans, std::size_t lineLength) {
+  std::size_t end = 0;
+  for (const tokenSpan& span : spans) {
+    if (span.column < end || span.column + span.length > lineLength) {
+      return false;
+    }
+    end = span.column + span.length;
+  }
+  return true;
+}
 
 expectedScan referenceScan(const std::vector<std::string>& lines) {
   expectedScan expected;
   for (const std::string& line : lines) {
-    std::vector<std::string> tokens = reference::tokens(line.c_str());
+    std::vector<std::string> tokens;
     std::vector<tokenCategory> categories;
-    for (const std::string& token : tokens) {
-      categories.push_back(reference::categoryOf(token));
+    std::vector<tokenSpan> spans;
+    for (const auto& token : reference::tokensWithSpans(line.c_str())) {
+      tokens.push_back(token.text);
+      spans.push_back(token.span);
+      categories.push_back(reference::categoryOf(token.text));
       if (categories.back() == UNKNOWN) {
-        expected.notices += expectedOutput::notice(token);
+        expected.notices += expectedOutput::notice(token.text);
       }
     }
+    EXPECT_TRUE(spansRise(spans, std::string(line.c_str()).size()))
+        << "the reference's spans of " << unit::escaped(line) << ": "
+        << unit::spansText(spans);
     expected.tokens.push_back(std::move(tokens));
     expected.categories.push_back(std::move(categories));
+    expected.spans.push_back(std::move(spans));
   }
   return expected;
 }
@@ -117,15 +141,58 @@ std::pair<std::string, std::vector<std::size_t>> outputOf(Work work) {
   return {out.text(), out.flushOffsets()};
 }
 
+// The four-argument scanProgram into the tables given against the
+// reference, and against the three-argument form, whose output it must
+// write with the same flushes.
+::testing::AssertionResult spansAgree(
+    const std::vector<std::string>& lines, const expectedScan& expected,
+    tokenTable tokens, categoryTable categories, spanTable spans,
+    const std::pair<std::string, std::vector<std::size_t>>& threeArguments,
+    const char* tables) {
+  const auto scanned =
+      outputOf([&] { scanProgram(lines, tokens, categories, spans); });
+  if (spans.size() != lines.size() || tokens.size() != lines.size() ||
+      categories.size() != lines.size()) {
+    return ::testing::AssertionFailure()
+           << "scanProgram with spans into " << tables << " gave "
+           << tokens.size() << ", " << categories.size() << " and "
+           << spans.size() << " vectors for " << lines.size() << " lines";
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (tokens[i] != expected.tokens[i] ||
+        categories[i] != expected.categories[i] ||
+        unit::spansText(spans[i]) != unit::spansText(expected.spans[i])) {
+      return ::testing::AssertionFailure()
+             << "scanProgram with spans into " << tables << ", line " << i
+             << " " << unit::escaped(lines[i]) << ":"
+             << unit::sideBySide(
+                    {"scanProgram", tokens[i], categories[i], &spans[i]},
+                    {"reference", expected.tokens[i], expected.categories[i],
+                     &expected.spans[i]});
+    }
+  }
+  if (scanned != threeArguments) {
+    return ::testing::AssertionFailure()
+           << "scanProgram with spans into " << tables << " wrote "
+           << unit::escaped(scanned.first)
+           << " or flushed otherwise than without them, which wrote "
+           << unit::escaped(threeArguments.first);
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // scanProgram into the tables given, against the reference, and against
 // tokenizeLine followed by classifyTokens line by line, which must write
-// the same bytes with the same flushes.
+// the same bytes with the same flushes; then the four-argument form into
+// the same tables and `spans`.
 ::testing::AssertionResult scanAgrees(const std::vector<std::string>& lines,
                                       const expectedScan& expected,
                                       tokenTable tokens,
-                                      categoryTable categories,
+                                      categoryTable categories, spanTable spans,
                                       const char* tables) {
   const std::vector<std::string> linesBefore = lines;
+  const tokenTable tokensBefore = tokens;
+  const categoryTable categoriesBefore = categories;
   const auto scanned =
       outputOf([&] { scanProgram(lines, tokens, categories); });
   const auto stepByStep = outputOf([&lines] {
@@ -175,7 +242,8 @@ std::pair<std::string, std::vector<std::size_t>> outputOf(Work work) {
            << " flushed elsewhere than tokenizeLine and classifyTokens for\n"
            << program();
   }
-  return ::testing::AssertionSuccess();
+  return spansAgree(lines, expected, tokensBefore, categoriesBefore,
+                    std::move(spans), scanned, tables);
 }
 
 // Tables that hold another program: more lines than most programs here,
@@ -207,19 +275,31 @@ const categoryTable& staleCategories() {
   return table;
 }
 
+const spanTable& staleSpans() {
+  static const spanTable table = [] {
+    spanTable stale;
+    for (std::size_t i = 0; i < 45; ++i) {
+      stale.emplace_back((i * 5) % 13, tokenSpan{i, 7});
+    }
+    return stale;
+  }();
+  return table;
+}
+
 // A whole program against the reference: scanned into empty tables, into
 // tables that held another program, and into tables that held it already.
 ::testing::AssertionResult programAgreesWithReference(
     const std::vector<std::string>& lines) {
   const expectedScan expected = referenceScan(lines);
   ::testing::AssertionResult fresh =
-      scanAgrees(lines, expected, {}, {}, "empty tables");
+      scanAgrees(lines, expected, {}, {}, {}, "empty tables");
   if (!fresh) return fresh;
-  ::testing::AssertionResult stale = scanAgrees(
-      lines, expected, staleTokens(), staleCategories(), "stale tables");
+  ::testing::AssertionResult stale =
+      scanAgrees(lines, expected, staleTokens(), staleCategories(),
+                 staleSpans(), "stale tables");
   if (!stale) return stale;
   return scanAgrees(lines, expected, expected.tokens, expected.categories,
-                    "tables of the same program");
+                    expected.spans, "tables of the same program");
 }
 
 // One line against the reference: both forms of tokenizeLine into vectors
@@ -287,10 +367,11 @@ const categoryTable& staleCategories() {
   const std::vector<std::string> program = {line};
   const expectedScan scan = referenceScan(program);
   ::testing::AssertionResult fresh =
-      scanAgrees(program, scan, {}, {}, "empty tables");
+      scanAgrees(program, scan, {}, {}, {}, "empty tables");
   if (!fresh) return fresh;
   return scanAgrees(program, scan, {{"stale", std::string(30, 's')}},
-                    {{COMMA}, {UNKNOWN}}, "stale tables");
+                    {{COMMA}, {UNKNOWN}}, {{{3, 1}, {5, 2}}, {}},
+                    "stale tables");
 }
 
 TEST(DifferentialAgainstReference, RandomCharacterLines) {
@@ -417,8 +498,9 @@ TEST(DifferentialAgainstReference, RandomProgramsIntoTablesOfOtherPrograms) {
 TEST(DifferentialAgainstReference, TablesScannedAgainWithOtherPrograms) {
   std::mt19937 rng(kSeed + 3);
   std::uniform_int_distribution<std::size_t> lineCount(0, 30);
-  tokenTable tokens;
-  categoryTable categories;
+  tokenTable tokens, spannedTokens;
+  categoryTable categories, spannedCategories;
+  spanTable spans;
   for (int k = 0; k < 3000; ++k) {
     std::vector<std::string> lines(lineCount(rng));
     for (std::string& line : lines) line = randomPhraseLine(rng, 12);
@@ -428,6 +510,18 @@ TEST(DifferentialAgainstReference, TablesScannedAgainWithOtherPrograms) {
     ASSERT_EQ(tokens, expected.tokens) << "program " << k;
     ASSERT_EQ(categories, expected.categories) << "program " << k;
     ASSERT_EQ(notices, expected.notices) << "program " << k;
+    const std::string spannedNotices =
+        outputOf([&] {
+          scanProgram(lines, spannedTokens, spannedCategories, spans);
+        }).first;
+    ASSERT_EQ(spannedTokens, expected.tokens) << "program " << k;
+    ASSERT_EQ(spannedCategories, expected.categories) << "program " << k;
+    ASSERT_EQ(spannedNotices, expected.notices) << "program " << k;
+    ASSERT_EQ(spans.size(), lines.size()) << "program " << k;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(unit::spansText(spans[i]), unit::spansText(expected.spans[i]))
+          << "program " << k << ", line " << unit::escaped(lines[i]);
+    }
   }
 }
 
@@ -458,13 +552,14 @@ const std::vector<std::string>& seamPieces() {
       "\"a b\"", "_\"x y",    "\"open", std::string("a\0b\"", 4),
       "==",      "<=",        "x.y",    "\t\t",
       "\"",      "ab\"cd\"q", "\"\t\"", "&&||",
-      "_\"",     "1.2.3"};
+      "_\"",     "1.2.3",     "\"a ",   "\"b\t"};
   return pieces;
 }
 
 // Each piece at every place around the first two 64-byte block
-// boundaries of the scanner's buffer, inside a line and as the start of the
-// second line of a program.
+// boundaries of the scanner's buffer, inside a line, at its end (so that
+// its line's NUL, which closes an open literal, falls on every byte of a
+// block too) and as the start of the second line of a program.
 TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
   for (const std::string& piece : seamPieces()) {
     for (std::size_t lead = 50; lead <= 140; ++lead) {
@@ -473,6 +568,8 @@ TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
       filler.resize(lead);
       ASSERT_TRUE(agreesWithReference(filler + piece + "z;"))
           << "lead " << lead << ", piece " << unit::escaped(piece);
+      ASSERT_TRUE(programAgreesWithReference({filler + piece, "x"}))
+          << "lead " << lead << ", piece " << unit::escaped(piece);
       ASSERT_TRUE(
           programAgreesWithReference({filler, piece + "z", "\"tail", piece}))
           << "lead " << lead << ", piece " << unit::escaped(piece);
@@ -480,11 +577,11 @@ TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
   }
 }
 
-// Programs of about the size of the scanner's buffer (128 KB of lines and
-// their ends), each with its line ends placed otherwise, so that the odd
+// Programs of about the size of the scanner's buffer (kBufferBytes of lines
+// and their ends), each with its line ends placed otherwise, so that the odd
 // lines fall at the end of one buffer and the start of the next.
 TEST(DifferentialAgainstReference, OddLinesAcrossTheBufferRefill) {
-  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
   std::string filler;
   while (filler.size() < 127) filler += "x=1; y = \"s t\" ;_z ";
   filler.resize(127);  // 128 bytes with its line end
@@ -503,7 +600,7 @@ TEST(DifferentialAgainstReference, OddLinesAcrossTheBufferRefill) {
 // token short or just too long to be copied at a fixed size, and a line
 // after it in the next buffer: the copy reads no further than the padding.
 TEST(DifferentialAgainstReference, ShortTokensAtTheEndOfAFullBuffer) {
-  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
   const std::size_t lastSizes[] = {1, 2, 8, 14, 15, 16, 17};
   for (const std::size_t last : lastSizes) {
     std::vector<std::string> lines(kBuffer / 64 - 1, std::string(63, 'x'));
@@ -516,7 +613,7 @@ TEST(DifferentialAgainstReference, ShortTokensAtTheEndOfAFullBuffer) {
 // Lines of about the buffer's size: the longest that fits, and the ones
 // longer than it, which are scanned on their own.
 TEST(DifferentialAgainstReference, LinesOfTheBufferSize) {
-  constexpr std::size_t kBuffer = std::size_t{128} << 10;
+  constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
   for (const std::string& end : {std::string("_\"a b"), std::string("\"q")}) {
     for (std::size_t size = kBuffer - 3; size <= kBuffer + 1; ++size) {
       std::string line;

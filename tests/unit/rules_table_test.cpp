@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // rules_table_test.cpp - every literal of the language and its near misses,
-// through classifyTokens, through scanProgram and through the reference
-// lexer, which must agree with each other and with the category written
-// out here. The literal tables of the library and of the reference lexer
-// must both be the one written out here, so that a keyword or operator
+// through classifyTokens, through scanProgram (spans too) and through the
+// reference lexer, which must agree with each other and with the category
+// written out here. The literal tables of the library and of the reference
+// lexer must both be the one written out here, so that a keyword or operator
 // added to only one of them fails. Short tokens are tried exhaustively, so
 // that a literal added to the code of either side alone fails as well.
 #include <gtest/gtest.h>
@@ -119,6 +119,19 @@ void expectAgreement(const std::string& token, const std::string& what,
       << what << " " << unit::escaped(token) << " as a line:"
       << unit::sideBySide({"scanProgram", tokens[0], categories[0]},
                           {"reference", referenceTokens, referenceCategories});
+  std::vector<std::vector<std::string>> spannedTokens;
+  std::vector<std::vector<tokenCategory>> spannedCategories;
+  std::vector<std::vector<tokenSpan>> spans;
+  scanProgram({token}, spannedTokens, spannedCategories, spans);
+  const std::vector<tokenSpan> referenceSpans = reference::spans(token.c_str());
+  ASSERT_EQ(spans.size(), 1u);
+  EXPECT_TRUE(spannedTokens == tokens && spannedCategories == categories &&
+              unit::spansText(spans[0]) == unit::spansText(referenceSpans))
+      << what << " " << unit::escaped(token) << " as a line, with spans:"
+      << unit::sideBySide(
+             {"scanProgram", spannedTokens[0], spannedCategories[0], &spans[0]},
+             {"reference", referenceTokens, referenceCategories,
+              &referenceSpans});
   if (want != nullptr) {
     EXPECT_TRUE(tokens[0] == std::vector<std::string>{token} &&
                 categories[0] == std::vector<tokenCategory>{*want})
@@ -201,6 +214,12 @@ TEST(RulesTable, EveryWordOfLetterDigitAndPointAgrees) {
   std::vector<std::vector<std::string>> tokens;
   std::vector<std::vector<tokenCategory>> categories;
   scanProgram(words, tokens, categories);
+  std::vector<std::vector<std::string>> spannedTokens;
+  std::vector<std::vector<tokenCategory>> spannedCategories;
+  std::vector<std::vector<tokenSpan>> spans;
+  scanProgram(words, spannedTokens, spannedCategories, spans);
+  EXPECT_TRUE(spannedTokens == tokens && spannedCategories == categories);
+  ASSERT_EQ(spans.size(), words.size());
   std::vector<tokenCategory> classified;
   classifyTokens(words, classified);
   ASSERT_EQ(tokens.size(), words.size());
@@ -214,6 +233,8 @@ TEST(RulesTable, EveryWordOfLetterDigitAndPointAgrees) {
                             {"reference", {words[k]}, {want}});
     ASSERT_EQ(labelOf(classified[k]), labelOf(want))
         << "classifyTokens of " << unit::escaped(words[k]);
+    ASSERT_EQ(unit::spansText(spans[k]), "0:" + std::to_string(words[k].size()))
+        << "span of " << unit::escaped(words[k]);
   }
 }
 

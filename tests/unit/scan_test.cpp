@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // scan_test.cpp - scanProgram: the token and category tables of a whole
-// program.
+// program, and the span table of the four-argument form.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,81 @@ TEST_F(ScanProgram, ScannedTablesGiveACompleteReport) {
                      {},
                      {{"\"a b\"", STRING_LITERAL}, {"_", UNKNOWN}}}));
   EXPECT_TRUE(unit::everyLineEndFlushed(out));
+}
+
+using SpanTable = std::vector<std::vector<tokenSpan>>;
+
+// A line, its tokens and their spans as "column:length".
+struct spanCase {
+  std::string line;
+  Tokens tokens;
+  std::string spans;
+};
+
+// Where each token stands, by the rule of lexer.h: a separating space and
+// an added closing quote come from no byte, a run of blanks from its last.
+const std::vector<spanCase>& spanCases() {
+  static const std::vector<spanCase> cases = {
+      {"x=3;", {"x", "=", "3", ";"}, "0:1 1:1 2:1 3:1"},
+      {"X1=if(x  <=y) X1=X1-2;",
+       {"X1", "=", "if", "(", "x", "<=", "y", ")", "X1", "=", "X1", "-", "2",
+        ";"},
+       "0:2 2:1 3:2 5:1 6:1 9:2 11:1 12:1 14:2 16:1 17:2 19:1 20:1 21:1"},
+      {"  lead  ", {"lead"}, "2:4"},
+      {"a[1]", {"a", "[1", "]"}, "0:1 1:2 3:1"},
+      {"\"a\tb\" x", {"\"a b\"", "x"}, "0:5 6:1"},
+      {"\"abc", {"\"abc\""}, "0:4"},
+      {"_\"a \"b+c", {"_\"a", "\"b + c "}, "0:3 4:4"},
+      {"_\"a   \"b   c", {"_\"a", "\"b c "}, "0:3 6:6"},
+      {"_\" ", {"_\"", "\""}, "0:2 3:0"},
+      {"ab\0cd"s, {"ab"}, "0:2"},
+      {"", {}, ""},
+      {"\t\"", {"\"\""}, "1:1"},
+      {"_\"\t\"", {"_\"", "\""}, "0:2 3:1"},
+      {"a  \"x\"  ;", {"a", "\"x\"", ";"}, "0:1 3:3 8:1"},
+  };
+  return cases;
+}
+
+// Every case as the scanner's planes see it, and with a NUL and a quote
+// after it, which send the line down the slow path and must change nothing.
+TEST_F(ScanProgram, SpansOfTheWorkedLines) {
+  for (const spanCase& c : spanCases()) {
+    for (const std::string& line : {c.line, c.line + "\0_\"q"s}) {
+      TokenTable tokens;
+      CategoryTable categories;
+      SpanTable spans;
+      scanProgram(Lines{line}, tokens, categories, spans);
+      ASSERT_EQ(tokens.size(), 1u);
+      ASSERT_EQ(spans.size(), 1u);
+      EXPECT_EQ(tokens[0], c.tokens) << unit::escaped(line);
+      EXPECT_EQ(unit::spansText(spans[0]), c.spans) << unit::escaped(line);
+    }
+  }
+}
+
+// The four-argument form gives the tables and notices of the three-argument
+// one, and its span table has one vector per line, one span per token,
+// whatever the tables held before.
+TEST_F(ScanProgram, FourArgumentFormAddsOnlyTheSpans) {
+  const Lines lines = {"x=3;", "", "\"a b\" _", "~1 && \"open", "ab\0cd"s};
+  TokenTable tokens3, tokens4 = kSampleTokens;
+  CategoryTable categories3, categories4 = kSampleCategories;
+  SpanTable spans = {{{1, 2}, {3, 4}}, {}, {}, {}, {}, {}, {{0, 0}}};
+  scanProgram(lines, tokens3, categories3);
+  const std::string threeArguments = out.text();
+  scanProgram(lines, tokens4, categories4, spans);
+  EXPECT_EQ(out.text(), threeArguments + threeArguments);
+  EXPECT_EQ(tokens4, tokens3);
+  EXPECT_EQ(categories4, categories3);
+  ASSERT_EQ(spans.size(), lines.size());
+  const std::vector<std::string> expected = {"0:1 1:1 2:1 3:1", "", "0:5 6:1",
+                                             "0:2 3:2 6:5", "0:2"};
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_EQ(unit::spansText(spans[k]), expected[k]) << "line " << k;
+  }
+  scanProgram(Lines{}, tokens4, categories4, spans);
+  EXPECT_TRUE(tokens4.empty() && categories4.empty() && spans.empty());
 }
 
 }  // namespace

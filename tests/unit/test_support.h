@@ -61,13 +61,24 @@ inline std::string escaped(const std::vector<std::string>& tokens) {
   return out;
 }
 
-// The tokens and categories of one line as two sides give them, row by
-// row, with the first row that differs marked ">>". A side may have fewer
-// categories than tokens (or none), shown as "-".
+// The spans of a line as "column:length", one after the other.
+inline std::string spansText(const std::vector<tokenSpan>& spans) {
+  std::string text;
+  for (const tokenSpan& span : spans) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(span.column) + ":" + std::to_string(span.length);
+  }
+  return text;
+}
+
+// The tokens and categories (and spans, if given) of one line as two sides
+// give them, row by row, with the first row that differs marked ">>". A
+// side may have fewer categories than tokens (or none), shown as "-".
 struct tokenColumn {
   const char* name;
   const std::vector<std::string>& tokens;
   const std::vector<tokenCategory>& categories;
+  const std::vector<tokenSpan>* spans = nullptr;
 };
 
 inline std::string sideBySide(const tokenColumn& left,
@@ -78,6 +89,10 @@ inline std::string sideBySide(const tokenColumn& left,
     text += k < side.categories.size()
                 ? std::string(expectedOutput::labelOf(side.categories[k]))
                 : "-";
+    if (side.spans != nullptr) {
+      text += ' ';
+      text += k < side.spans->size() ? spansText({(*side.spans)[k]}) : "-";
+    }
     return text;
   };
   const std::size_t rows = std::max(left.tokens.size(), right.tokens.size());

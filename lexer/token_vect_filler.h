@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// fill_tables.h - puts a line's tokens into a token vector that may already
-// hold tokens, reusing what it can. Internal to the library; not installed.
-#ifndef LEXER_FILL_TABLES_H
-#define LEXER_FILL_TABLES_H
+// token_vect_filler.h - puts a line's tokens into a token vector that may
+// already hold tokens, reusing what it can. Internal to the library; not
+// installed.
+#ifndef LEXER_TOKEN_VECT_FILLER_H
+#define LEXER_TOKEN_VECT_FILLER_H
 
 #include <cstddef>
 #include <memory>
@@ -14,16 +15,18 @@
 namespace lexer_internal {
 
 // The text of one token: bytes of the line (or of the spaced line), and what
-// must be done to them: a string literal that the line leaves open gets its
-// closing quote.
+// is known of them. A string literal keeps its white space as spaces, and
+// one that the line leaves open gets its closing quote.
 struct tokenText {
   std::string_view bytes;
   bool closingQuote = false;
-  bool padded = false;  // kShortToken bytes may be read; not a literal
+  bool readable = false;    // kShortToken bytes from bytes.data() may be read
+  bool notLiteral = false;  // known not to be a string literal
 };
 
-// A padded token up to this size is built from that many bytes and then
-// cut, as a new string or in the place of an old one: a copy of fixed size.
+// A readable token that is not a literal, up to this size, is built from
+// that many bytes and then cut, as a new string or in the place of an old
+// one: a copy of fixed size.
 // The copies of a string's constructor and assign branch on the size, which
 // tokens follow in no pattern: about one mispredicted branch per token. 15
 // is the small-string room of common libraries; where the room is less,
@@ -31,15 +34,10 @@ struct tokenText {
 inline constexpr std::size_t kShortToken = 15;
 
 inline void putToken(std::string& token, const tokenText& text) {
-  if (text.closingQuote) {
-    // Room for the quote first, so that a long literal is not given twice
-    // the room it needs by the growth of push_back.
-    token.reserve(text.bytes.size() + 1);
-    token.assign(text.bytes);
-    token.push_back('"');
-  } else {
-    token.assign(text.bytes);
-  }
+  // Room for a closing quote first: push_back would double a long one's.
+  if (text.closingQuote) token.reserve(text.bytes.size() + 1);
+  token.assign(text.bytes);
+  if (text.closingQuote) token.push_back('"');
   if (token[0] == '"') {  // a string literal keeps its white space as spaces
     for (char& c : token) c = c >= '\t' && c <= '\r' ? ' ' : c;
   }
@@ -59,9 +57,10 @@ struct tokenVectFiller {
     next = 0;
   }
 
-  const std::string& put(const tokenText& text) {
+  void put(const tokenText& text) {
     const std::size_t size = text.bytes.size();
-    const bool fixed = text.padded && size <= kShortToken && shortTokensFit;
+    const bool fixed = text.readable && text.notLiteral &&
+                       size <= kShortToken && shortTokensFit;
     if (next < reused) {
       std::string& token = (*vect)[next++];
       if (fixed) {
@@ -71,19 +70,13 @@ struct tokenVectFiller {
       } else {
         putToken(token, text);
       }
-      return token;
+    } else if (fixed) {
+      vect->emplace_back(text.bytes.data(), kShortToken).erase(size);
+    } else if (text.bytes[0] == '"') {  // a literal, changed as it is put
+      putToken(vect->emplace_back(), text);
+    } else {
+      vect->emplace_back(text.bytes);
     }
-    if (fixed) {
-      std::string& token = vect->emplace_back(text.bytes.data(), kShortToken);
-      token.erase(size);
-      return token;
-    }
-    if (text.bytes[0] == '"') {  // a literal, to be changed as it is put
-      std::string& token = vect->emplace_back();
-      putToken(token, text);
-      return token;
-    }
-    return vect->emplace_back(text.bytes);
   }
 
   // The same for a token built elsewhere, which is moved in.
@@ -104,4 +97,4 @@ struct tokenVectFiller {
 
 }  // namespace lexer_internal
 
-#endif  // LEXER_FILL_TABLES_H
+#endif  // LEXER_TOKEN_VECT_FILLER_H
