@@ -82,33 +82,6 @@ struct inputBuffer : std::streambuf {
   }
 };
 
-#if LEXER_VERSION_MINOR < 2
-// Until the library gives each token its span: found by searching.
-struct tokenSpan {
-  std::size_t column;
-  std::size_t length;
-};
-void scanProgram(const std::vector<std::string>& lines,
-                 std::vector<std::vector<std::string>>& tokens,
-                 std::vector<std::vector<tokenCategory>>& categories,
-                 std::vector<std::vector<tokenSpan>>& spans) {
-  scanProgram(lines, tokens, categories);
-  spans.assign(lines.size(), {});
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::size_t at = 0;
-    for (const std::string& token : tokens[i]) {
-      std::size_t found = lines[i].find(token, at);
-      if (found == std::string::npos) {
-        spans[i].push_back({at, 0});
-      } else {
-        spans[i].push_back({found, token.size()});
-        at = found + token.size();
-      }
-    }
-  }
-}
-#endif
-
 // Text 3: the input line of each program line. readProgram keeps, in
 // order, every line before the end of the program that is not empty (a
 // carriage return before its line feed is not part of it) and is not the

@@ -9,8 +9,8 @@
 // data-shown-at holds the time it was shown (performance.now()),
 // data-analysed-in the milliseconds from the edit to then and
 // data-worked-for those spent in the analysis and the page's changes
-// (data-phases: in the analysis, the report, the in-place view, the token
-// view and the caret's line, each forcing the layout it needs); once
+// (data-phases: in the analysis, the caret's line, the report, the
+// in-place view and the token view); once
 // the address holds the program shown, data-linked is that generation.
 // The browser test reads them.
 'use strict';
@@ -146,10 +146,18 @@
     '\u2066': 'LRI', '\u2067': 'RLI', '\u2068': 'FSI', '\u2069': 'PDI',
   };
   const escapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
-  const special = /[&<>"\u202a-\u202e\u2066-\u2069]/g;
+  // The HTML parser reads a NUL as U+FFFD: a NUL is an empty element that
+  // withNuls fills once the HTML is in place.
+  const special = /[&<>"\0\u202a-\u202e\u2066-\u2069]/g;
   function html(text) {
-    return text.replace(special, (c) => escapes[c] ??
-      `<span class="bidi" data-mark="${bidiNames[c]}" title="${bidiNames[c]}, U+${c.codePointAt(0).toString(16).toUpperCase()}">${c}</span>`);
+    return text.replace(special, (c) => escapes[c] ?? (c === '\0' ? '<span class="nul"></span>' :
+      `<span class="bidi" data-mark="${bidiNames[c]}" title="${bidiNames[c]}, U+${c.codePointAt(0).toString(16).toUpperCase()}">${c}</span>`));
+  }
+  function setHtml(element, text) {
+    element.innerHTML = text;
+    if (text.includes('class="nul"')) {
+      for (const nul of element.querySelectorAll('.nul')) nul.textContent = '\0';
+    }
   }
 
   // The legend, and a colour for each label by its place in it. Besides
@@ -222,24 +230,29 @@
     });
     return out + html(line.slice(done)) + '</div>';
   }
-  function showSource(rebuild) {
+  // Where each view is scrolled to, and its height: read at once, before
+  // the page changes anything, so that the browser lays the page out once.
+  function sightOf(element) {
+    return { top: element.scrollTop, left: element.scrollLeft, height: element.clientHeight };
+  }
+  function showSource(rebuild, sight = sightOf(programArea)) {
     const lines = currentLines();
-    sourceLayer.style.transform = `translate(${-programArea.scrollLeft}px, ${-programArea.scrollTop}px)`;
-    const [first, last] = linesInSight(programArea.scrollTop, programArea.clientHeight, LINE_HEIGHT, lines.length);
+    sourceLayer.style.transform = `translate(${-sight.left}px, ${-sight.top}px)`;
+    const [first, last] = linesInSight(sight.top, sight.height, LINE_HEIGHT, lines.length);
     const key = `${first} ${last}`;
     if (!rebuild && sourceBuilt === key) return;
     sourceBuilt = key;
     let out = '';
     for (let j = first; j < last; ++j) out += sourceLineHtml(j, lines[j]);
-    sourceLayer.innerHTML = out;
+    setHtml(sourceLayer, out);
   }
 
   // The token view: one row per program line, "Line k" and its tokens,
   // built for the rows in sight.
   let tokensBuilt = null;
-  function showTokens(rebuild) {
+  function showTokens(rebuild, sight = sightOf(tokenArea)) {
     const count = shown === null ? 0 : shown.records.length;
-    const [first, last] = linesInSight(tokenArea.scrollTop, tokenArea.clientHeight, ROW_HEIGHT, count);
+    const [first, last] = linesInSight(sight.top, sight.height, ROW_HEIGHT, count);
     const key = `${first} ${last}`;
     if (!rebuild && tokensBuilt === key) return;
     tokensBuilt = key;
@@ -254,7 +267,7 @@
           : tokens.map((token) => tokenItem(token.code, token.text)).join('')) +
         '</ul></div>';
     }
-    tokenSizer.innerHTML = out;
+    setHtml(tokenSizer, out);
   }
 
   // The report, one element per line, built for the lines in sight; its
@@ -262,7 +275,7 @@
   const REPORT_LINE_HEIGHT = 17;
   let reportStarts = new Int32Array(1);
   let reportBuilt = null;
-  function showReport(rebuild) {
+  function showReport(rebuild, sight = sightOf(reportArea)) {
     const report = shown === null ? '' : shown.report;
     if (rebuild) {
       const starts = [0];
@@ -274,7 +287,7 @@
       reportSizer.style.height = `${reportStarts.length * REPORT_LINE_HEIGHT}px`;
     }
     const count = report === '' ? 0 : reportStarts.length;
-    const [first, last] = linesInSight(reportArea.scrollTop, reportArea.clientHeight, REPORT_LINE_HEIGHT, count);
+    const [first, last] = linesInSight(sight.top, sight.height, REPORT_LINE_HEIGHT, count);
     const key = `${first} ${last}`;
     if (!rebuild && reportBuilt === key) return;
     reportBuilt = key;
@@ -283,7 +296,7 @@
       const end = i + 1 < count ? reportStarts[i + 1] - 1 : report.endsWith('\n') ? report.length - 1 : report.length;
       out += `<div class="report-line" data-line="${i}" style="top:${i * REPORT_LINE_HEIGHT}px">${html(report.slice(reportStarts[i], end))}</div>`;
     }
-    reportSizer.innerHTML = out;
+    setHtml(reportSizer, out);
   }
 
   // Where the caret is: its line and column, and the token it is in or
@@ -318,11 +331,10 @@
         start = end + 1;
       }
     }
-    if (next.line !== caret.line || next.token !== caret.token) {
-      caret = next;
-      showSource(true);
-    }
     if (caretLine.textContent !== text) caretLine.textContent = text;
+    if (next.line === caret.line && next.token === caret.token) return false;
+    caret = next;
+    return true;
   }
   let caretPending = false;
   document.addEventListener('selectionchange', () => {
@@ -330,7 +342,7 @@
     caretPending = true;
     requestAnimationFrame(() => {
       caretPending = false;
-      showCaret();
+      if (showCaret()) showSource(true);
     });
   });
 
@@ -416,17 +428,18 @@
       work();
       phases.push((performance.now() - before).toFixed(1));
     };
+    const sights = [programArea, reportArea, tokenArea].map(sightOf);
     phase(() => { shown = analyse(programArea.value); });
-    phase(() => showReport(true));
-    phase(() => showSource(true));
-    phase(() => showTokens(true));
+    phase(showCaret);
+    phase(() => showReport(true, sights[1]));
+    phase(() => showSource(true, sights[0]));
+    phase(() => showTokens(true, sights[2]));
     ignoredNote.hidden = !shown.ignoresRest;
     const { records, tokenCount, noticeCount } = shown;
     statusLine.textContent =
       `${records.length} ${records.length === 1 ? 'line' : 'lines'}, ` +
       `${tokenCount} ${tokenCount === 1 ? 'token' : 'tokens'}, ` +
       `${noticeCount} unrecognised`;
-    phase(showCaret);
     lastCost = performance.now() - started;
     document.body.dataset.phases = phases.join(' ');
     // Counted as shown once the browser has laid the page out and is about
