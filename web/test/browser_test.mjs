@@ -410,6 +410,7 @@ async function shownAfter(page, view, options) {
 // window.pastedAt is when the paste began.
 async function paste(page, text) {
   // The document must have the focus for the copy to reach the clipboard.
+  await page.bringToFront();
   await page.focus('#program');
   await page.evaluate((text) => {
     const area = document.getElementById('program');
@@ -601,13 +602,15 @@ await page.setViewport({ width: 1100, height: 900 });
     for (let i = 0; i < 27500; ++i) {
       let line = '';
       for (let c = 0; c < 80; ++c) {
-        seed = (seed * 1103515245 + 12345) >>> 0;
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
         line += String.fromCharCode(33 + ((seed >>> 16) % 94));
       }
       lines.push(line.replace(/^\./, ','));
     }
-    return lines.join('\n');
-  }).then((text) => paste(page, text));
+    const area = document.getElementById('program');
+    area.value = lines.join('\n');
+    area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
+  });
   view = await shownAfter(page, view, { full: false });
   await page.waitForFunction((g) => Number(document.body.dataset.linked) >= g, { timeout: 60000 }, view.generation);
   const note = await page.evaluate(() => !document.getElementById('link-note').hidden && document.getElementById('link-note').textContent);
