@@ -45,7 +45,7 @@
   // Views of at most this many lines are built whole; longer ones only
   // around what is in sight, this many lines before and after it.
   const BUILT_WHOLE = 200;
-  const MARGIN = 40;
+  const MARGIN = 20;
   // The longest address a browser is sure to open (Chromium's limit is
   // 2 MiB).
   const LONGEST_ADDRESS = 2000000;
@@ -147,21 +147,42 @@
   };
   const escapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
   // The HTML parser reads a NUL as U+FFFD: a NUL is an empty element that
-  // withNuls fills once the HTML is in place.
+  // showRows fills once the HTML is parsed.
   const special = /[&<>"\0\u202a-\u202e\u2066-\u2069]/g;
   function html(text) {
     return text.replace(special, (c) => escapes[c] ?? (c === '\0' ? '<span class="nul"></span>' :
       `<span class="bidi" data-mark="${bidiNames[c]}" title="${bidiNames[c]}, U+${c.codePointAt(0).toString(16).toUpperCase()}">${c}</span>`));
   }
-  function setHtml(element, text) {
-    element.innerHTML = text;
-    if (text.includes('class="nul"')) {
-      for (const nul of element.querySelectorAll('.nul')) nul.textContent = '\0';
+  // A view's rows i from first to last, each an element: a row whose key
+  // is the one it was built with stays as it is, the others are built
+  // anew. Rows are placed by their style, so their order in the view does
+  // not matter.
+  function showRows(rows, container, first, last, keyOf, htmlOf) {
+    for (const [i, row] of rows) {
+      if (i < first || i >= last || row.key !== keyOf(i)) {
+        row.element.remove();
+        rows.delete(i);
+      }
     }
+    let out = '';
+    const added = [];
+    for (let i = first; i < last; ++i) {
+      if (!rows.has(i)) {
+        out += htmlOf(i);
+        added.push(i);
+      }
+    }
+    if (added.length === 0) return;
+    const template = document.createElement('template');
+    template.innerHTML = out;
+    if (out.includes('class="nul"')) {
+      for (const nul of template.content.querySelectorAll('.nul')) nul.textContent = '\0';
+    }
+    const elements = [...template.content.children];
+    added.forEach((i, n) => rows.set(i, { key: keyOf(i), element: elements[n] }));
+    container.append(template.content);
   }
 
-  // The legend, and a colour for each label by its place in it. Besides
-  // its hue, a category is marked by its group's outline or underline.
   const labels = decoder.decode(textBytes(LABELS)).split('\n').slice(0, -1);
   const UNKNOWN = labels.length - 1;
   const groups = ['kw', '', 'op', 'op', 'op', 'op', 'lit', 'lit', 'punct', 'punct', 'punct',
@@ -209,8 +230,16 @@
   // coloured when it is the line the shown analysis read (an edit not yet
   // analysed shows its lines plain).
   let sourceBuilt = null;
+  function programLineAt(j, line) {
+    return shown !== null && shown.lines[j] === line ? shown.programLineOf[j] : -1;
+  }
+  function sourceLineKey(j, line) {
+    const k = programLineAt(j, line);
+    return k < 0 ? `-\u0001${line}` : `${shown.records[k]}\u0001${line}\u0001${caret.line === j ? caret.token : -1}`;
+  }
+  const sourceRows = new Map();
   function sourceLineHtml(j, line) {
-    const k = shown !== null && shown.lines[j] === line ? shown.programLineOf[j] : -1;
+    const k = programLineAt(j, line);
     let out = `<div class="src-line${k < 0 ? ' plain' : ''}" data-line="${j}" style="top:${j * LINE_HEIGHT}px">`;
     if (k < 0) return out + html(line) + '</div>';
     const at = indexesOfBytes(line);
@@ -242,14 +271,13 @@
     const key = `${first} ${last}`;
     if (!rebuild && sourceBuilt === key) return;
     sourceBuilt = key;
-    let out = '';
-    for (let j = first; j < last; ++j) out += sourceLineHtml(j, lines[j]);
-    setHtml(sourceLayer, out);
+    showRows(sourceRows, sourceLayer, first, last, (j) => sourceLineKey(j, lines[j]), (j) => sourceLineHtml(j, lines[j]));
   }
 
   // The token view: one row per program line, "Line k" and its tokens,
   // built for the rows in sight.
   let tokensBuilt = null;
+  const tokenRows = new Map();
   function showTokens(rebuild, sight = sightOf(tokenArea)) {
     const count = shown === null ? 0 : shown.records.length;
     const [first, last] = linesInSight(sight.top, sight.height, ROW_HEIGHT, count);
@@ -257,17 +285,15 @@
     if (!rebuild && tokensBuilt === key) return;
     tokensBuilt = key;
     tokenSizer.style.height = `${count * ROW_HEIGHT}px`;
-    let out = '';
-    for (let k = first; k < last; ++k) {
+    showRows(tokenRows, tokenSizer, first, last, (k) => shown.records[k], (k) => {
       const tokens = tokensOf(shown, k);
-      out += `<div class="row" style="top:${k * ROW_HEIGHT}px"><span class="line">Line ${k}</span>` +
+      return `<div class="row" style="top:${k * ROW_HEIGHT}px"><span class="line">Line ${k}</span>` +
         `<ul class="tokens" data-line="${k}">` +
         (tokens.length === 0
           ? '<li class="none">no tokens</li>'
           : tokens.map((token) => tokenItem(token.code, token.text)).join('')) +
         '</ul></div>';
-    }
-    setHtml(tokenSizer, out);
+    });
   }
 
   // The report, one element per line, built for the lines in sight; its
@@ -275,6 +301,7 @@
   const REPORT_LINE_HEIGHT = 17;
   let reportStarts = new Int32Array(1);
   let reportBuilt = null;
+  const reportRows = new Map();
   function showReport(rebuild, sight = sightOf(reportArea)) {
     const report = shown === null ? '' : shown.report;
     if (rebuild) {
@@ -291,12 +318,10 @@
     const key = `${first} ${last}`;
     if (!rebuild && reportBuilt === key) return;
     reportBuilt = key;
-    let out = '';
-    for (let i = first; i < last; ++i) {
-      const end = i + 1 < count ? reportStarts[i + 1] - 1 : report.endsWith('\n') ? report.length - 1 : report.length;
-      out += `<div class="report-line" data-line="${i}" style="top:${i * REPORT_LINE_HEIGHT}px">${html(report.slice(reportStarts[i], end))}</div>`;
-    }
-    setHtml(reportSizer, out);
+    const lineOf = (i) => report.slice(reportStarts[i],
+      i + 1 < count ? reportStarts[i + 1] - 1 : report.endsWith('\n') ? report.length - 1 : report.length);
+    showRows(reportRows, reportSizer, first, last, lineOf, (i) =>
+      `<div class="report-line" data-line="${i}" style="top:${i * REPORT_LINE_HEIGHT}px">${html(lineOf(i))}</div>`);
   }
 
   // Where the caret is: its line and column, and the token it is in or
