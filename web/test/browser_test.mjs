@@ -642,7 +642,7 @@ await page.setViewport({ width: 1100, height: 900 });
         await paste(page, text + (k % 2 ? 'z' : ''), timeout);
         view = await shownAfter(page, view, { full: false });
       } catch (error) {
-        if (!(error instanceof puppeteer.errors.TimeoutError || error.name === 'TimeoutError')) throw error;
+        if (error.name !== 'TimeoutError') throw error;
         times.push(`over ${timeout / 1000} s`);
         break;
       }
