@@ -128,27 +128,149 @@ async function newPage() {
 }
 
 // Waits until the page has shown analysis number generation (or a later
-// one), then returns what it shows.
-async function shown(page, generation = 1) {
-  await page.waitForFunction((g) => Number(document.body.dataset.generation || 0) >= g, { timeout: 30000 }, generation);
-  return page.evaluate(() => ({
-    program: document.getElementById('program').value,
-    report: document.getElementById('report').textContent,
-    ignoredNote: !document.getElementById('ignored').hidden,
-    lines: [...document.querySelectorAll('#tokens .tokens')].map((line) =>
+// one), then returns what it shows: the text area's program, #report, the
+// note on the lines after ".", the token view, the in-place view and the
+// legend. Only the rows and lines in sight are built in a long program, so
+// both views are read by scrolling through them (full: false reads the
+// report alone).
+async function shown(page, generation = 1, { full = true } = {}) {
+  await page.waitForFunction((g) => Number(document.body.dataset.generation || 0) >= g, { timeout: 60000 }, generation);
+  return page.evaluate(async (full) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    // Each element of the view (rows by data-line), scrolled to each
+    // place in turn, from the top; the scroll is put back.
+    async function readAll(scroller, select, read) {
+      const found = new Map();
+      const top = scroller.scrollTop;
+      scroller.scrollTop = 0;
+      await frame();
+      for (;;) {
+        for (const element of document.querySelectorAll(select)) found.set(Number(element.dataset.line), read(element));
+        const before = scroller.scrollTop;
+        scroller.scrollTop += scroller.clientHeight;
+        if (scroller.scrollTop === before) break;
+        await frame();
+      }
+      scroller.scrollTop = top;
+      await frame();
+      return [...found.entries()].sort((a, b) => a[0] - b[0]);
+    }
+    const view = {
+      program: document.getElementById('program').value,
+      report: document.getElementById('report').fullText,
+      ignoredNote: !document.getElementById('ignored').hidden,
+      generation: Number(document.body.dataset.generation),
+      analysedIn: Number(document.body.dataset.analysedIn),
+      shownAt: Number(document.body.dataset.shownAt),
+      legend: [...document.querySelectorAll('#legend .token')].map((token) => ({
+        label: token.dataset.category,
+        colour: getComputedStyle(token).backgroundColor,
+        text: getComputedStyle(token).color,
+      })),
+    };
+    if (!full) return view;
+    view.reportLines = (await readAll(document.getElementById('report'), '.report-line', (line) => line.textContent))
+      .map(([, text]) => text);
+    view.lines = (await readAll(document.getElementById('tokens'), '.tokens', (line) =>
       [...line.querySelectorAll('.token')].map((token) => ({
         text: token.textContent,
         label: token.dataset.category,
+        name: token.getAttribute('aria-label'),
+        tooltip: token.title,
         notice: token.classList.contains('notice'),
         colour: getComputedStyle(token).backgroundColor,
-      }))),
-    legend: [...document.querySelectorAll('#legend .token')].map((token) => ({
-      label: token.dataset.category,
-      colour: getComputedStyle(token).backgroundColor,
-    })),
-    generation: Number(document.body.dataset.generation),
-    analysedIn: Number(document.body.dataset.analysedIn),
-  }));
+      })))).map(([, tokens]) => tokens);
+    view.source = await readAll(document.getElementById('program'), '#source-view [data-line]', (line) => ({
+      text: line.textContent,
+      tokens: [...line.querySelectorAll('[data-category]')].map((token) => ({
+        text: token.textContent,
+        label: token.dataset.category,
+        column: Number(token.dataset.column),
+        name: token.getAttribute('aria-label'),
+        colour: getComputedStyle(token).backgroundColor,
+      })),
+    }));
+    return view;
+  }, full);
+}
+
+// The text area's lines that are program lines, as the console program
+// reads them: up to the line ".", the empty ones dropped.
+function programLinesOf(program) {
+  const all = program.split('\n');
+  const dot = all.indexOf('.');
+  const result = [];
+  all.slice(0, dot === -1 ? all.length : dot).forEach((line, j) => { if (line !== '') result.push(j); });
+  return result;
+}
+
+// The in-place view against the model: one element per line of the text
+// area, numbered from 0, whose text is the line; in a program line, the
+// console program's tokens in order, each that covers a byte an element
+// with its label and its column, a byte offset in the line's UTF-8, whose
+// text is the bytes of the line there. The bytes between tokens are blanks
+// (or follow the NUL that ends what is tokenized of a line). A token
+// covers the bytes it came from: its text less blanks is theirs, less the
+// closing quote an unterminated string literal is given; only that quote
+// alone covers nothing.
+const BLANKS = /[\x01-\x20]/g;
+function compareSource(caseName, view, consoleLines) {
+  const lines = view.program.split('\n');
+  const numbers = view.source.map(([j]) => j);
+  check(JSON.stringify(numbers) === JSON.stringify(lines.map((_, j) => j)), caseName,
+    `the in-place view has lines ${JSON.stringify(numbers)} for ${lines.length} lines`);
+  const programLines = programLinesOf(view.program);
+  const legendColour = new Map(view.legend.map(({ label, colour }) => [label, colour]));
+  for (const [j, shownLine] of view.source) {
+    const line = lines[j];
+    const where = `${caseName}, line ${j}`;
+    check(shownLine.text === line, where, `the in-place line reads ${JSON.stringify(shownLine.text)}, not ${JSON.stringify(line)}`);
+    const k = programLines.indexOf(j);
+    const expected = k === -1 ? [] : consoleLines[k] ?? [];
+    const bytes = Buffer.from(line, 'utf8');
+    const nul = bytes.indexOf(0);
+    let shownIndex = 0;
+    let end = 0;
+    for (const token of expected) {
+      const inPlace = shownLine.tokens[shownIndex];
+      if (token.text === '"' && (inPlace === undefined || inPlace.label !== token.label || inPlace.text !== '"')) continue;
+      ++shownIndex;
+      if (inPlace === undefined) {
+        check(false, where, `token ${JSON.stringify(token.text)} is not in place`);
+        break;
+      }
+      const covered = Buffer.from(inPlace.text, 'utf8');
+      check(inPlace.label === token.label, where, `token ${JSON.stringify(token.text)} is shown as ${inPlace.label}, not ${token.label}`);
+      check(inPlace.column >= end && bytes.subarray(inPlace.column, inPlace.column + covered.length).equals(covered) && covered.length > 0,
+        where, `token ${JSON.stringify(token.text)} at column ${inPlace.column} shows ${JSON.stringify(inPlace.text)}, not the line's bytes there after column ${end}`);
+      const gap = bytes.subarray(end, inPlace.column).toString('latin1');
+      check(gap.replace(BLANKS, '') === '', where, `the bytes ${JSON.stringify(gap)} before token ${JSON.stringify(token.text)} are no blanks`);
+      const own = token.text.replace(BLANKS, '');
+      const from = inPlace.text.replace(BLANKS, '');
+      check(own === from || own === from + '"', where, `token ${JSON.stringify(token.text)} is shown over ${JSON.stringify(inPlace.text)}`);
+      check(inPlace.name === `${token.label} ${token.text}`, where, `token ${JSON.stringify(token.text)} is named ${JSON.stringify(inPlace.name)}`);
+      check(inPlace.colour === legendColour.get(token.label), where, `token ${JSON.stringify(token.text)} is not in its legend colour`);
+      end = inPlace.column + covered.length;
+    }
+    check(shownIndex === shownLine.tokens.length, where,
+      `the in-place view shows ${shownLine.tokens.length} tokens for the console's ${JSON.stringify(expected.map((t) => t.text))}`);
+    const rest = bytes.subarray(end, nul === -1 ? bytes.length : Math.max(end, nul)).toString('latin1');
+    check(k === -1 || rest.replace(BLANKS, '') === '', where, `the bytes ${JSON.stringify(rest)} after the last token are no blanks`);
+    check(k !== -1 || shownLine.tokens.length === 0, where, 'a line that is no program line is coloured');
+  }
+}
+
+// The contrast ratio of two CSS colours "rgb(r, g, b)".
+function contrast(a, b) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((c) => {
+      const v = Number(c) / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
 }
 
 // Compares what the page shows with the console program's analysis of the
@@ -164,6 +286,13 @@ function compareWithConsole(caseName, view) {
       `(${report.length} bytes shown, ${analysis.length} written): shown ` +
       `${JSON.stringify(report.subarray(at, at + 40).toString())}, written ${JSON.stringify(analysis.subarray(at, at + 40).toString())}`);
   }
+  // The views of a long program are compared on shorter ones.
+  if (view.lines === undefined) return analysis;
+  const reportLines = analysis.toString('utf8').split('\n');
+  if (reportLines[reportLines.length - 1] === '') reportLines.pop();
+  check(JSON.stringify(view.reportLines) === JSON.stringify(reportLines), caseName,
+    `the report shows ${view.reportLines.length} lines, not the console's ${reportLines.length}` +
+    ` (first difference at line ${view.reportLines.findIndex((line, i) => line !== reportLines[i])})`);
   const expected = consoleTokenView(analysis);
   const shownLines = view.lines.map((line) => line.map(({ text, label }) => ({ text, label })));
   check(JSON.stringify(shownLines) === JSON.stringify(expected.lines), caseName,
@@ -177,7 +306,14 @@ function compareWithConsole(caseName, view) {
   for (const token of view.lines.flat()) {
     check(legendColour.get(token.label) === token.colour, caseName,
       `token ${JSON.stringify(token.text)} (${token.label}) is not in its legend colour`);
+    check(token.tooltip === token.label && token.name === `${token.label} ${token.text}`, caseName,
+      `token ${JSON.stringify(token.text)} has the tooltip ${JSON.stringify(token.tooltip)} and the name ${JSON.stringify(token.name)}`);
   }
+  for (const { label, colour, text } of view.legend) {
+    const ratio = contrast(colour, text);
+    check(ratio >= 4.5, caseName, `${label} has a contrast of ${ratio.toFixed(2)}:1`);
+  }
+  compareSource(caseName, view, expected.lines);
   return analysis;
 }
 
@@ -187,20 +323,53 @@ const cases = [
   { name: 'bytes of 0x80 and above', bytes: Buffer.from('s = "héllo wörld"; ü=1; x€ = 2\n€x\n') },
   { name: 'empty program', bytes: Buffer.alloc(0) },
   { name: 'lines after the line "."', bytes: Buffer.from('a=1;\n\nb=2;\n.\nc=3;\n') },
+  // Each line's tokens in place, as column and text: a run of blanks, a
+  // tab in a literal, the quote given to an unterminated literal, a token
+  // whose text is not a piece of the line, a NUL, bytes of 0x80 and above.
+  {
+    name: 'spans',
+    bytes: Buffer.from([
+      'x=3;', 'X1=if(x  <=y) X1=X1-2;', '  lead  ', 'a[1]', '"a\tb" x', '"abc', '_"a "b+c',
+      '_"a   "b   c', '_" ', 'ab\0cd', 's = "\u00e9" \u00fc;', '\u20ac\u00e9=\ud83d\ude00',
+    ].join('\n')),
+    spans: [
+      [[0, 'x'], [1, '='], [2, '3'], [3, ';']],
+      [[0, 'X1'], [2, '='], [3, 'if'], [5, '('], [6, 'x'], [9, '<='], [11, 'y'], [12, ')'],
+        [14, 'X1'], [16, '='], [17, 'X1'], [19, '-'], [20, '2'], [21, ';']],
+      [[2, 'lead']],
+      [[0, 'a'], [1, '[1'], [3, ']']],
+      [[0, '"a\tb"'], [6, 'x']],
+      [[0, '"abc']],
+      [[0, '_"a'], [4, '"b+c']],
+      [[0, '_"a'], [6, '"b   c']],
+      [[0, '_"']],
+      [[0, 'ab']],
+      [[0, 's'], [2, '='], [4, '"\u00e9"'], [9, '\u00fc;']],
+      [[0, '\u20ac\u00e9='], [6, '\ud83d\ude00']],
+    ],
+  },
 ];
 for (const file of fs.readdirSync(options.fixtures).filter((name) => name.endsWith('.in')).sort()) {
   cases.push({ name: `fixture ${file}`, bytes: fs.readFileSync(path.join(options.fixtures, file)), fixture: true });
 }
 
 const results = [];
+// Each result is printed as it comes, so that a slow run shows where it is.
+const push = results.push.bind(results);
+results.push = (line) => { console.log(line); return push(line); };
 const page = await newPage();
-for (const { name, bytes, fixture } of cases) {
+for (const { name, bytes, fixture, spans } of cases) {
   try {
     // A fresh document for each case: a fragment alone would not reload it.
     await page.goto('about:blank');
     await page.goto(pageUrl + fragmentOf(bytes));
     const view = await shown(page);
     compareWithConsole(name, view);
+    if (spans) {
+      const inPlace = view.source.map(([, line]) => line.tokens.map(({ column, text }) => [column, text]));
+      spans.forEach((expected, j) => check(JSON.stringify(inPlace[j]) === JSON.stringify(expected), name,
+        `line ${j} has the tokens ${JSON.stringify(inPlace[j])} in place, not ${JSON.stringify(expected)}`));
+    }
     const pageBytes = Buffer.from(view.program, 'utf8');
     // A text area ends its lines with a line feed alone and holds
     // characters, not bytes: text with a carriage return or bytes that are
@@ -223,7 +392,44 @@ for (const { name, bytes, fixture } of cases) {
   }
 }
 
-// Typing updates the report, and the page's link reopens the program.
+// Analysis after the one shown: waits for it, the last edit included.
+async function shownAfter(page, view, options) {
+  await page.waitForFunction((g) => Number(document.body.dataset.generation) > g, { timeout: 60000 }, view.generation);
+  // An edit made while an analysis was being shown is analysed a frame
+  // later: wait until the text area and the report agree.
+  for (;;) {
+    const next = await shown(page, view.generation + 1, options);
+    const settled = await page.evaluate(() => new Promise((resolve) =>
+      setTimeout(() => resolve(document.body.dataset.generation), 400)));
+    if (Number(settled) === next.generation) return next;
+    view = next;
+  }
+}
+
+// Pastes text into the focused text area, replacing its selection, as a
+// user does: the text is copied to the clipboard, then pasted. The page's
+// window.pastedAt is when the paste began.
+async function paste(page, text, timeout = 60000) {
+  // The document must have the focus for the copy to reach the clipboard.
+  await page.bringToFront();
+  await page.focus('#program');
+  await page.evaluate((text) => {
+    const area = document.getElementById('program');
+    const holder = document.createElement('textarea');
+    document.body.append(holder);
+    holder.value = text;
+    holder.select();
+    document.execCommand('copy');
+    holder.remove();
+    area.focus();
+    document.addEventListener('paste', () => { window.pastedAt = performance.now(); }, { capture: true, once: true });
+  }, text);
+  await page.keyboard.press('KeyV', { commands: ['Paste'] });
+  await page.waitForFunction((size) => document.getElementById('program').value.length >= size, { timeout }, text.length);
+}
+
+// Typing and pasting update the report and the in-place view, and the
+// page's link reopens the program.
 {
   const name = 'typing';
   await page.goto('about:blank');
@@ -234,25 +440,88 @@ for (const { name, bytes, fixture } of cases) {
   await page.keyboard.type('x=3;');
   await page.keyboard.press('Enter');
   await page.keyboard.type('if (x>=1) display "yes";');
-  await page.waitForFunction(() => document.getElementById('program').value.endsWith('"yes";'));
-  view = await shown(page, view.generation + 1);
-  // The last keystroke may be analysed a frame later than the one before.
-  await page.waitForFunction(() => document.getElementById('report').textContent.includes('"yes"'), { timeout: 30000 });
-  view = await shown(page, view.generation);
+  view = await shownAfter(page, view);
   check(view.program === 'x=3;\nif (x>=1) display "yes";', name, `the text area holds ${JSON.stringify(view.program)}`);
   compareWithConsole(name, view);
+  // A line typed in the middle, then undone.
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('End');
+  await page.keyboard.type('\n_"a "b+c');
+  view = await shownAfter(page, view);
+  check(view.program === 'x=3;\n_"a "b+c\nif (x>=1) display "yes";', name, `the text area holds ${JSON.stringify(view.program)} after a line typed`);
+  compareWithConsole(`${name}, a line inserted`, view);
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  view = await shownAfter(page, view);
+  // The browser groups keystrokes into undo steps as it will: the line is
+  // shorter, and was typed up to there.
+  const typed = view.program.split('\n')[1];
+  check(view.program.split('\n').length === 3 && typed.length < 8 && '_"a "b+c'.startsWith(typed), name,
+    `undo leaves ${JSON.stringify(view.program)}`);
+  compareWithConsole(`${name}, undone`, view);
+  // A paste over a selection, as the editing does it.
+  await page.evaluate(() => document.getElementById('program').setSelectionRange(0, 4));
+  await paste(page, 'while (a\u00e9 <= 10) {\n\n"x\ty" 1.2.3 &| \u202Eabc\n.\nafter');
+  view = await shownAfter(page, view);
+  compareWithConsole(`${name}, pasted`, view);
+  check(view.source.length === view.program.split('\n').length, name, 'the pasted lines are not all in place');
+
+  await page.waitForFunction((g) => Number(document.body.dataset.linked) >= g, { timeout: 30000 }, view.generation);
   const link = page.url();
-  check(link === pageUrl + '#x%3D3%3B%0Aif%20(x%3E%3D1)%20display%20%22yes%22%3B', name, `the page's link is ${link}`);
+  check(link.startsWith(pageUrl + '#1:') && /^[A-Za-z0-9_-]+$/.test(link.slice(pageUrl.length + 3)), name,
+    `the page's link is ${link}`);
   const reopened = await newPage();
   await reopened.goto(link);
   const again = await shown(reopened);
   check(again.program === view.program && again.report === view.report, 'link', 'the link does not reopen the same program and analysis');
+  // A link of the form written before, percent-encoded text, opens too.
+  await reopened.goto('about:blank');
+  await reopened.goto(pageUrl + '#x%3D3%3B%0Aif%20(x%3E%3D1)%20display%20%22yes%22%3B');
+  const old = await shown(reopened);
+  check(old.program === 'x=3;\nif (x>=1) display "yes";', 'link', `a percent-encoded link opens ${JSON.stringify(old.program)}`);
   await reopened.close();
-  results.push(`typing: the report follows the keystrokes; the link ${link.slice(link.indexOf('#'))} reopens the program`);
+  results.push(`typing: the report and the in-place view follow keystrokes, undo and a paste; the link (${link.length - pageUrl.length} characters) reopens the program`);
 }
 
-// Times, printed and not tested: a keystroke at the end of a 1,000-line
-// program until the page is shown, and a paste of 10,000 lines.
+// Pointing at a token, or moving the caret into one, shows its category;
+// the bidirectional controls are shown, and every token and line keeps its
+// own direction.
+{
+  const name = 'pointer and caret';
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from('x = "\u202Eabc" + y\u2067z;\n')));
+  await shown(page);
+  const token = await page.evaluate(() => {
+    const element = [...document.querySelectorAll('#source-view [data-category]')].find((t) => t.textContent === '+');
+    const rect = element.getBoundingClientRect();
+    return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
+  });
+  await page.mouse.move(token.x, token.y);
+  const tip = await page.evaluate(() => !document.getElementById('tip').hidden && document.getElementById('tip').textContent);
+  check(tip === 'NUMERICAL_OP: +', name, `pointing at "+" shows ${JSON.stringify(tip)}`);
+  await page.focus('#program');
+  await page.evaluate(() => document.getElementById('program').setSelectionRange(1, 1));
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.getElementById('caret').textContent.includes('ASSIGNEMT_OP'), { timeout: 5000 })
+    .catch(() => check(false, name, `the caret at "=" shows ${JSON.stringify('')}`));
+  const bidi = await page.evaluate(() => ({
+    marks: ['#source-view', '#report', '#tokens'].map((view) =>
+      [...document.querySelectorAll(`${view} .bidi`)].map((mark) => getComputedStyle(mark, '::before').content)),
+    isolated: [...document.querySelectorAll('#source-view .src-line, .token, #tokens .row')]
+      .every((element) => ['isolate', 'plaintext'].includes(getComputedStyle(element).unicodeBidi)),
+  }));
+  check(JSON.stringify(bidi.marks) === JSON.stringify([['"RLO"', '"RLI"'], ['"RLO"', '"RLI"', '"RLI"', '"RLO"', '"RLI"'], ['"RLO"', '"RLI"']]), name,
+    `the bidirectional controls are shown as ${JSON.stringify(bidi.marks)}`);
+  check(bidi.isolated, name, 'a token, line or row is not isolated');
+  results.push(`${name}: the category under the pointer and at the caret; bidirectional controls shown`);
+}
+
+// The views stay aligned and readable: the in-place view has the text
+// area's font and follows its scrolling in a long program, long lines can
+// be read in the report and in the token view, at a desktop's width and a
+// phone's, and the keyboard reaches every view.
 function programOf(lineCount) {
   const lines = [];
   for (let i = 0; lines.length < lineCount; ++i) {
@@ -261,14 +530,143 @@ function programOf(lineCount) {
   }
   return lines.slice(0, lineCount).join('\n') + '\n';
 }
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
+for (const width of [1100, 390]) {
+  const name = `layout at ${width} px`;
+  await page.setViewport({ width, height: 900 });
+  await page.goto('about:blank');
+  const long = 'x'.repeat(81) + ' = "' + 'y '.repeat(60) + '";';
+  await page.goto(pageUrl + fragmentOf(Buffer.from(`${long}\n${programOf(999)}`)));
+  await shown(page, 1, { full: false });
+    const layout = await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const area = document.getElementById('program');
+    const view = document.getElementById('source-view');
+    const same = ['fontFamily', 'fontSize', 'lineHeight', 'paddingTop', 'paddingLeft', 'borderTopWidth', 'borderLeftWidth',
+      'tabSize', 'whiteSpace', 'letterSpacing'].filter((p) => getComputedStyle(area)[p] !== getComputedStyle(view)[p]);
+    area.scrollTop = 20 * 600 + 7;
+    area.scrollLeft = 30;
+    await frame();
+    const areaBox = area.getBoundingClientRect();
+    const line = document.querySelector('#source-view [data-line="600"]');
+    const built = document.querySelectorAll('#source-view [data-line]').length;
+    const lineBox = line?.getBoundingClientRect();
+    // The report's long lines, 81 characters and more, and the token
+    // view's long row are in sight, whole, once scrolled to.
+    const report = document.getElementById('report');
+    report.scrollLeft = report.scrollWidth;
+    await frame();
+    const reportBox = report.getBoundingClientRect();
+    const longLine = [...report.querySelectorAll('.report-line')].find((line) => line.textContent.includes('"y y'));
+    const range = document.createRange();
+    range.selectNodeContents(longLine);
+    const cut = range.getBoundingClientRect().right > reportBox.right + 0.5;
+    const tokens = document.getElementById('tokens');
+    tokens.scrollLeft = tokens.scrollWidth;
+    await frame();
+    const lastToken = document.querySelector('#tokens .tokens[data-line="0"] .token:last-child').getBoundingClientRect();
+    const tokensBox = tokens.getBoundingClientRect();
+    return {
+      same,
+      offset: lineBox && [lineBox.top - (areaBox.top + 1 + 8 - 7), lineBox.left - (areaBox.left + 1 + 8 - 30)],
+      built,
+      cut,
+      tokenInSight: lastToken.right <= tokensBox.right && lastToken.left >= tokensBox.left,
+      pageWidth: document.documentElement.scrollWidth,
+    };
+  });
+  check(layout.same.length === 0, name, `the in-place view differs from the text area in ${layout.same}`);
+  check(JSON.stringify(layout.offset) === '[0,0]', name, `line 600 of the in-place view is off its place by ${JSON.stringify(layout.offset)}`);
+  check(layout.built < 400, name, `${layout.built} lines of 1,000 are built`);
+  check(!layout.cut, name, 'the report cuts its long line');
+  check(layout.tokenInSight, name, 'the token view cannot be scrolled to the end of a long row');
+  check(layout.pageWidth <= width, name, `the page is ${layout.pageWidth} px wide`);
+  if (width === 390) {
+    await page.focus('#program');
+    const order = [];
+    for (let k = 0; k < 3; ++k) {
+      await page.keyboard.press('Tab');
+      order.push(await page.evaluate(() => document.activeElement.id));
+    }
+    check(JSON.stringify(order) === '["report","tokens",""]' || JSON.stringify(order.slice(0, 2)) === '["report","tokens"]', name,
+      `Tab goes from the program to ${JSON.stringify(order)}`);
+  }
 }
+await page.setViewport({ width: 1100, height: 900 });
+
+// A program whose link would be too long to open: the page says so.
 {
+  const name = 'too long for a link';
+  await page.goto('about:blank');
+  await page.goto(pageUrl + '#');
+  let view = await shown(page, 1, { full: false });
+  await page.evaluate(() => {
+    // Text a compressor cannot shrink much: 2.2 MB of pseudo-random
+    // printable characters.
+    let seed = 12345;
+    const lines = [];
+    for (let i = 0; i < 27500; ++i) {
+      let line = '';
+      for (let c = 0; c < 80; ++c) {
+        seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+        line += String.fromCharCode(33 + ((seed >>> 16) % 94));
+      }
+      lines.push(line.replace(/^\./, ','));
+    }
+    const area = document.getElementById('program');
+    area.value = lines.join('\n');
+    area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
+  });
+  view = await shownAfter(page, view, { full: false });
+  await page.waitForFunction((g) => Number(document.body.dataset.linked) >= g, { timeout: 60000 }, view.generation);
+  const note = await page.evaluate(() => !document.getElementById('link-note').hidden && document.getElementById('link-note').textContent);
+  check(typeof note === 'string' && note.includes('too long'), name, `the page says ${JSON.stringify(note)}`);
+  check(!page.url().includes('#'), name, `the address is ${page.url().length} characters long`);
+  results.push(`${name}: ${JSON.stringify(note)}`);
+}
+
+// The page benchmark: every run printed, nothing asserted. A paste into
+// the focused text area (replacing its text, as a user's select-all and
+// paste does) until its colours and report are shown, and a keystroke
+// at the end of a 1,000-line program until the page is shown.
+{
+  // Each run's time in ms, or "over N s" for one that did not end in the
+  // time given.
+  async function pasteTimes(text, runs, timeout = 60000) {
+    const times = [];
+    await page.goto('about:blank');
+    await page.goto(pageUrl + '#');
+    let view = await shown(page, 1, { full: false });
+    for (let k = 0; k < runs; ++k) {
+      await page.evaluate(() => document.getElementById('program').select());
+      try {
+        await paste(page, text + (k % 2 ? 'z' : ''), timeout);
+        view = await shownAfter(page, view, { full: false });
+      } catch (error) {
+        if (error.name !== 'TimeoutError') throw error;
+        times.push(`over ${timeout / 1000} s`);
+        break;
+      }
+      times.push(await page.evaluate(() => Number(document.body.dataset.shownAt) - window.pastedAt));
+    }
+    return { times, view };
+  }
+  const runs = (times) => times.map((t) => (typeof t === 'number' ? t.toFixed(0) : t)).join(', ');
+  const ten = await pasteTimes(programOf(10000), 4);
+  compareWithConsole('10,000 lines pasted', ten.view);
+  results.push(`paste of 10,000 lines (${programOf(10000).length} bytes) to colours and report, ms: ${runs(ten.times)}`);
+  let big = programOf(10000);
+  while (big.length < 2000000) big += big;
+  big = big.slice(0, big.lastIndexOf('\n', 2000000) + 1);
+  const two = await pasteTimes(big, 3);
+  results.push(`paste of 2 MB (${big.split('\n').length - 1} lines) to colours and report, ms: ${runs(two.times)}`);
+  let short = '';
+  for (let i = 0; short.length < 2000000; ++i) short += `x=${i};\n`;
+  const many = await pasteTimes(short, 1, 120000);
+  results.push(`paste of 2 MB of short lines (${short.split('\n').length - 1} lines) to colours and report, ms: ${runs(many.times)}`);
+
   await page.goto('about:blank');
   await page.goto(pageUrl + fragmentOf(Buffer.from(programOf(1000))));
-  let view = await shown(page);
+  let view = await shown(page, 1, { full: false });
   await page.focus('#program');
   await page.keyboard.down('Control');
   await page.keyboard.press('End');
@@ -279,39 +677,31 @@ function median(values) {
   const keystrokes = [];
   for (let k = 0; k < 9; ++k) {
     await page.keyboard.type(k % 2 ? ';' : 'z');
-    view = await shown(page, view.generation + 1);
-    keystrokes.push(await page.evaluate(() => new Promise((resolve) =>
-      requestAnimationFrame(() => resolve(Number(document.body.dataset.shownAt) - window.keyDownAt)))));
+    view = await shownAfter(page, view, { full: false });
+    keystrokes.push(Number(view.shownAt) - await page.evaluate(() => window.keyDownAt));
   }
-  compareWithConsole('1,000 lines after typing', view);
-  const pastes = [];
-  const paste = programOf(10000);
-  for (let k = 0; k < 3; ++k) {
-    await page.evaluate((text) => {
-      const area = document.getElementById('program');
-      area.value = text + (area.value.endsWith('\n') ? 'z' : '\n');
-      area.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste' }));
-    }, paste);
-    view = await shown(page, view.generation + 1);
-    pastes.push(view.analysedIn);
-  }
-  compareWithConsole('10,000 lines pasted', view);
-  results.push(`keystroke to page shown, 1,000 lines: median ${median(keystrokes).toFixed(1)} ms ` +
-    `(${keystrokes.map((t) => t.toFixed(1)).join(', ')})`);
-  results.push(`paste to page shown, 10,000 lines: median ${median(pastes).toFixed(1)} ms (${pastes.join(', ')})`);
+  compareWithConsole('1,000 lines after typing', await shown(page, view.generation));
+  results.push(`keystroke to page shown, 1,000 lines, ms: ${runs(keystrokes)}`);
 }
 
-// The screenshot, of a program with every kind of line.
+// Screenshots of a program with every kind of line, at a desktop's width
+// and a phone's.
 if (options.screenshot) {
-  await page.goto('about:blank');
-  await page.goto(pageUrl + fragmentOf(Buffer.from(
-    'X1=if(x  <=y) X1=X1-2;\nif(a<=b) x==x\nwhile (X1== (X2-4) )X2 = X1 % a; //test\n' +
+  const program = 'X1=if(x  <=y) X1=X1-2;\nif(a<=b) x==x\nwhile (X1== (X2-4) )X2 = X1 % a; //test\n' +
     'function f(a, b) { display("sum:", a + b); return a != b; }\n' +
-    '_tmp = x_1 + 1.2.3;\n')));
-  await shown(page);
-  await page.setViewport({ width: 1100, height: 720 });
-  await page.screenshot({ path: options.screenshot });
-  results.push(`screenshot: ${options.screenshot}`);
+    '_tmp = x_1 + 1.2.3;\n';
+  for (const [width, height, file] of [[1100, 760, options.screenshot],
+    [390, 1100, options.screenshot.replace(/\.png$/, '-phone.png')]]) {
+    await page.setViewport({ width, height });
+    await page.goto('about:blank');
+    await page.goto(pageUrl + fragmentOf(Buffer.from(program)));
+    await shown(page);
+    await page.focus('#program');
+    await page.evaluate(() => document.getElementById('program').setSelectionRange(3, 3));
+    await page.waitForFunction(() => document.getElementById('caret').textContent.includes('KEYWORD'), { timeout: 5000 });
+    await page.screenshot({ path: file });
+    results.push(`screenshot: ${file}`);
+  }
 }
 
 await browser.close();
@@ -324,7 +714,6 @@ check(pageErrors.length === 0, 'page errors', JSON.stringify(pageErrors));
 const size = fs.statSync(options.page).size;
 results.push(`page: ${size} bytes, ${requested.filter((url) => url.startsWith(page0)).length} loads of the page, nothing else fetched`);
 
-for (const line of results) console.log(line);
 if (failures.length > 0) {
   for (const failure of failures) console.log(`FAILED ${failure}`);
   process.exit(1);
