@@ -47,6 +47,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -690,29 +691,19 @@ double loadAverage() {
   return load;
 }
 
-// splitmix64, for a reproducible shuffle: the same round always gets the
-// same order.
+// A reproducible shuffle: the same round always gets the same order in a
+// build.
 class shuffler {
  public:
-  explicit shuffler(std::uint64_t seed) : state_(seed) {}
+  explicit shuffler(std::uint64_t seed) : engine_(seed) {}
 
   template <typename Item>
   void shuffle(std::vector<Item>& items) {
-    for (std::size_t k = items.size(); k > 1; --k) {
-      std::swap(items[k - 1], items[next() % k]);
-    }
+    std::shuffle(items.begin(), items.end(), engine_);
   }
 
  private:
-  std::uint64_t next() {
-    state_ += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-
-  std::uint64_t state_;
+  std::mt19937_64 engine_;
 };
 
 }  // namespace

@@ -57,11 +57,21 @@ function(lexer_install_manual_page name installed_var built_var)
   set(${built_var} "${page}" PARENT_SCOPE)
 endfunction()
 
+# Under /usr the shared library is in a folder the loader searches anyway,
+# so an installed program of ours drops its run path there, as Debian asks
+# of its packages.
+function(lexer_drop_run_path_under_usr target)
+  if(UNIX AND NOT APPLE AND lexer_library_type STREQUAL "SHARED_LIBRARY")
+    install(CODE "
+      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+        file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")
+      endif()" COMPONENT program)
+  endif()
+endfunction()
+
 if(TARGET lexer_program)
   # With the shared library the installed program finds it from where it
-  # stands, whatever the prefix (--prefix, DESTDIR, a copied tree). Under
-  # /usr the library is in a folder the loader searches anyway, and the
-  # run path is dropped, as Debian asks of its packages.
+  # stands, whatever the prefix (--prefix, DESTDIR, a copied tree).
   if(lexer_library_type STREQUAL "SHARED_LIBRARY"
      AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
     file(RELATIVE_PATH lexer_bin_to_lib "/root/${CMAKE_INSTALL_BINDIR}" "/root/${CMAKE_INSTALL_LIBDIR}")
@@ -73,12 +83,7 @@ if(TARGET lexer_program)
   endif()
   install(TARGETS lexer_program
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-  if(UNIX AND NOT APPLE AND lexer_library_type STREQUAL "SHARED_LIBRARY")
-    install(CODE "
-      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-        file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lexer_program>\")
-      endif()" COMPONENT program)
-  endif()
+  lexer_drop_run_path_under_usr(lexer_program)
 
   lexer_install_manual_page(lexer LEXER_INSTALL_MAN_PAGE lexer_man_page)
 endif()
@@ -87,12 +92,7 @@ endif()
 # (lsp/CMakeLists.txt), and so does its manual page; under /usr it drops its
 # run path as the program does.
 if(TARGET lexer_lsp)
-  if(UNIX AND NOT APPLE AND lexer_library_type STREQUAL "SHARED_LIBRARY")
-    install(CODE "
-      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-        file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lexer_lsp>\")
-      endif()" COMPONENT program)
-  endif()
+  lexer_drop_run_path_under_usr(lexer_lsp)
   lexer_install_manual_page(lexer-lsp LEXER_INSTALL_SERVER_MAN_PAGE lexer_server_man_page)
 endif()
 
