@@ -195,10 +195,16 @@ std::vector<std::string> readProgram(std::istream& input, bool& failed) {
 void analyseProgram(
     std::vector<std::string> linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,
-    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
+    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
+    std::vector<std::vector<tokenSpan>>* vectOfSpanVects) {
   writeListing(linesOfStatements);
   writeAnalysisHeading();
-  scanProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects);
+  if (vectOfSpanVects != nullptr) {
+    scanProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
+                *vectOfSpanVects);
+  } else {
+    scanProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects);
+  }
   // The report is printed from the tables alone. The lines are given back
   // first, so that a long line is not held while the report line of its
   // long token is built.

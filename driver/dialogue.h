@@ -59,11 +59,14 @@ std::vector<std::string> readProgram(std::istream& input, bool& failed);
 
 // Writes the listing of the program ("Line[", index, "].", a tab, the line),
 // the analysis heading, and the analysis: scanProgram's notices, then the
-// report of printLexicalInfo. The tables keep the analysis.
+// report of printLexicalInfo. The tables keep the analysis, and the span
+// table, when given, where each token stands (the console has no use for
+// it; the playground has).
 void analyseProgram(
     std::vector<std::string> linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,
-    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);
+    std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
+    std::vector<std::vector<tokenSpan>>* vectOfSpanVects = nullptr);
 
 // The one line written on standard error for a status, without its line
 // feed; nullptr for succeeded.

@@ -129,13 +129,8 @@ void lexerAnalyse() {
   std::vector<std::vector<tokenCategory>> vectOfCategoryVects;
   std::vector<std::vector<tokenSpan>> vectOfSpanVects;
   texts[0] = captured([&] {
-    analyseProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects);
-  });
-  // The same scan again for the spans; its notices are in the report
-  // already.
-  captured([&] {
-    scanProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
-                vectOfSpanVects);
+    analyseProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
+                   &vectOfSpanVects);
   });
   texts[3] = inputLinesOf(linesOfStatements.size());
 
