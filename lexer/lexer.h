@@ -49,6 +49,7 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,103 @@ LEXER_API void scanProgram(
     std::vector<std::vector<std::string>>& vectOfTokenVects,
     std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
     std::vector<std::vector<tokenSpan>>& vectOfSpanVects);
+
+// The flat token table: the analysis of a whole program given as one text,
+// in five flat arrays that point into the text and copy none of it. Per
+// token its start, its length (the bytes it covers, as tokenSpan's) and its
+// category, in text order over all lines: 9 bytes a token. Per line where
+// it starts and its first token: 8 bytes a line. A line's tokens run from
+// its first token up to the next line's first (the last line's up to the
+// end of the table). A table that is scanned again reuses its room and
+// allocates nothing once it has grown.
+//
+// A worked example: the text «x = "a b», a carriage return, a line feed and
+// «y=@» (13 bytes), scanned with LINE_FEED_ENDS, has two lines:
+//
+//   token  start  length  category      tokenText
+//   0      0      1       ID_NAME       x
+//   1      2      1       ASSIGNEMT_OP  =
+//   2      4      4       STRING_LITERAL «"a b"» (its closing quote added)
+//   3      10     1       ID_NAME       y
+//   4      11     1       ASSIGNEMT_OP  =
+//   5      12     1       UNKNOWN       @
+//
+//   line   start  first token
+//   0      0      0          (the carriage return belongs to the line end)
+//   1      10     3
+//
+// On every line the starts less the line's start, the lengths and the
+// categories are those of the four-argument scanProgram on the same line.
+struct flatTokenTable {
+  std::vector<std::uint32_t> tokenStarts;   // offset in the text
+  std::vector<std::uint32_t> tokenLengths;  // bytes of the text covered
+  std::vector<std::uint8_t> tokenCategories;  // a tokenCategory each
+  std::vector<std::uint32_t> lineStarts;       // offset in the text
+  std::vector<std::uint32_t> lineFirstTokens;  // index of its first token
+  std::size_t textSize = 0;  // of the text scanned
+
+  std::size_t tokenCount() const { return tokenStarts.size(); }
+  std::size_t lineCount() const { return lineStarts.size(); }
+  tokenCategory category(std::size_t token) const {
+    return static_cast<tokenCategory>(tokenCategories[token]);
+  }
+  // One past the last token of a line.
+  std::size_t lineTokenEnd(std::size_t line) const {
+    return line + 1 < lineFirstTokens.size() ? lineFirstTokens[line + 1]
+                                             : tokenStarts.size();
+  }
+};
+
+// Where the lines of a text end, for scanText.
+enum lineEndRule : int {
+  // A line feed, and a carriage return just before it belongs to the line
+  // end, as at the console; any other carriage return is in its line.
+  LINE_FEED_ENDS = 0,
+  // A line feed, a carriage return, or the two as one line end, as the
+  // Language Server Protocol counts lines.
+  ANY_LINE_END = 1
+};
+
+// Fills the table with the analysis of the `size` bytes at `text`, which
+// are only read: nothing beyond them, so no slack after them is needed.
+// Every line end ends a line, and what follows the last one (nothing, when
+// the text ends with a line end) is one more line: a text has one line more
+// than it has line ends. A NUL byte ends what the analysis sees of its
+// line, as it does for tokenizeLine. Writes nothing, not even the notices.
+// Returns false, the table emptied, for a text of 2^32 bytes or more, which
+// 32-bit offsets cannot address.
+LEXER_API bool scanText(const char* text, std::size_t size,
+                        lineEndRule lineEnds, flatTokenTable& table);
+
+// The text of a token of the table, as the report prints it and
+// scanProgram stores it: a string literal's white space as spaces, and the
+// closing quote an unterminated literal is given. `text` is the text the
+// table was scanned from.
+LEXER_API std::string tokenText(const char* text, const flatTokenTable& table,
+                                std::size_t token);
+
+// Appends to `out` the notices that scanProgram writes on std::cout for the
+// unrecognised tokens of one line of the table, the same bytes: for each, a
+// line feed, "[", the token's text, "]" and a line feed.
+LEXER_API void appendNotices(const char* text, const flatTokenTable& table,
+                             std::size_t line, std::string& out);
+
+// Appends to `out` the report block that printLexicalInfo prints for one
+// line of the table, numbered `index` (the report numbers its lines from 0
+// in the order it is given them), the same bytes.
+LEXER_API void appendLineReport(const char* text, const flatTokenTable& table,
+                                std::size_t line, std::size_t index,
+                                std::string& out);
+
+// The label the report prints for a category: its enumerator's text, and
+// "UNKNOWN" for any value outside KEYWORD..COMMENT.
+LEXER_API const char* categoryLabel(tokenCategory category);
+
+// Why a token is unrecognised, as one short sentence, such as "an
+// identifier cannot begin with `_`" or "`@` is no character of the
+// language"; empty for a token that has a category. The token is its text
+// as the report prints it.
+LEXER_API std::string unrecognisedReason(const std::string& token);
 
 // Prints the lexical report of the two tables on std::cout: for each line an
 // empty line, a heading with the line's index, and one line per token with

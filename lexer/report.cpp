@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // report.cpp - prints the lexical report of a scanned program.
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ std::string_view labelOf(tokenCategory category) {
   return kLabels[static_cast<std::size_t>(code)];
 }
 
+void appendDecimal(std::string& out, std::size_t value) {
+  out += std::to_string(value);
+}
+
 constexpr std::string_view kHeadingSeparator = "***************************** ";
 
 }  // namespace
@@ -60,5 +65,29 @@ void printLexicalInfo(
       writePieces(scratch, "Token[", j, "]:", tokenVect[j], "\t\t",
                   labelOf(categoryVect[j]));
     }
+  }
+}
+
+const char* categoryLabel(tokenCategory category) {
+  return labelOf(category).data();
+}
+
+void appendLineReport(const char* text, const flatTokenTable& table,
+                      std::size_t line, std::size_t index, std::string& out) {
+  out += '\n';
+  out += kHeadingSeparator;
+  out += "Lexical Info of Line ";
+  appendDecimal(out, index);
+  out += kHeadingSeparator;
+  out += '\n';
+  const std::size_t first = table.lineFirstTokens[line];
+  for (std::size_t k = first; k < table.lineTokenEnd(line); ++k) {
+    out += "Token[";
+    appendDecimal(out, k - first);
+    out += "]:";
+    out += tokenText(text, table, k);
+    out += "\t\t";
+    out += labelOf(table.category(k));
+    out += '\n';
   }
 }

@@ -39,7 +39,7 @@ struct tableSink {
     unrecognised = false;
   }
 
-  // The token is a tokenText, or a string to move in.
+  // The token is a foundToken, or a string to move in.
   template <typename Token>
   void take(Token&& token, tokenCategory category, tokenSpan span) {
     filler.put(std::forward<Token>(token));

@@ -306,10 +306,10 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
           const tokenSpan span{start - from, text.size()};
           if (text[0] == '"') {
             const bool closed = text.size() >= 2 && text.back() == '"';
-            sink.take(tokenText{.bytes = text, .closingQuote = !closed},
+            sink.take(foundToken{.bytes = text, .closingQuote = !closed},
                       STRING_LITERAL, span);
           } else {
-            const tokenText found{
+            const foundToken found{
                 .bytes = text, .readable = true, .notLiteral = true};
             sink.take(found,
                       Sink::kCategories

@@ -89,7 +89,7 @@ inline constexpr tokenCategory kNotClassified = UNKNOWN;
 inline constexpr std::size_t kLongToken = 4096;
 
 // Stores the tokens of one line through the slow path: sink.begin(count),
-// take(tokenText or std::string&&, category, span) for each token, end();
+// take(foundToken or std::string&&, category, span) for each token, end();
 // categories only if Sink::kCategories. The tokens are measured first, so
 // that each long one is built once at its exact size and moved in, and
 // short ones are copied from one scratch string: a line that is one huge
@@ -123,7 +123,7 @@ void scanSlowLine(const char* line, Sink& sink) {
     if (token.size() >= kLongToken) {
       sink.take(std::move(token), category, span);
     } else {
-      sink.take(tokenText{token}, category, span);
+      sink.take(foundToken{token}, category, span);
     }
   };
   spacedTokens(line, true, room, take);

@@ -17,7 +17,7 @@ namespace lexer_internal {
 // The text of one token: bytes of the line (or of the spaced line), and what
 // is known of them. A string literal keeps its white space as spaces, and
 // one that the line leaves open gets its closing quote.
-struct tokenText {
+struct foundToken {
   std::string_view bytes;
   bool closingQuote = false;
   bool readable = false;    // kShortToken bytes from bytes.data() may be read
@@ -33,7 +33,7 @@ struct tokenText {
 // the tokens are copied as any other.
 inline constexpr std::size_t kShortToken = 15;
 
-inline void putToken(std::string& token, const tokenText& text) {
+inline void putToken(std::string& token, const foundToken& text) {
   // Room for a closing quote first: push_back would double a long one's.
   if (text.closingQuote) token.reserve(text.bytes.size() + 1);
   token.assign(text.bytes);
@@ -57,7 +57,7 @@ struct tokenVectFiller {
     next = 0;
   }
 
-  void put(const tokenText& text) {
+  void put(const foundToken& text) {
     const std::size_t size = text.bytes.size();
     const bool fixed = text.readable && text.notLiteral &&
                        size <= kShortToken && shortTokensFit;
