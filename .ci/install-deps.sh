@@ -10,7 +10,8 @@
 #                                   the benchmarks and their peer scanners, strace
 #                                   for the benchmarks' count of write calls, the
 #                                   WebAssembly build with node and Chromium, the
-#                                   language server (nlohmann/json, Neovim), the
+#                                   language server (nlohmann/json, Neovim) and the
+#                                   editors' tests (Emacs with eglot), the
 #                                   fresh-machine check, and lintian and man-db
 #                                   for the checks of the Debian packages
 #
@@ -101,5 +102,6 @@ command -v npm >/dev/null 2>&1 || install_missing npm
 
 # The language server: nlohmann/json to build it, Neovim for its editor
 # test (its node client's modules come from lsp/test/node's lock file), and
-# tmux for the picture of it in the README.
-install_missing nlohmann-json3-dev neovim tmux
+# tmux for the picture of it in the README; Emacs with eglot for the Emacs
+# mode's test (the VS Code extension's tests take node and npm, above).
+install_missing nlohmann-json3-dev neovim tmux emacs-nox elpa-eglot

@@ -4,13 +4,15 @@
 --
 --   LEXER_LSP=path/to/lexer-lsp nvim --headless -u lsp/test/init.lua FILE.lx
 --
--- It starts the server on the file and, once the diagnostics have come,
+-- It starts the server on the file through editors/nvim (the filetype and
+-- the start-up a user installs) and, once the diagnostics have come,
 -- colours the file by the server's semantic tokens (this Neovim has no
 -- semantic highlighting of its own). With LEXER_LSP_REPORT set it then
 -- writes what the editor holds to that file, as JSON, and quits: the
 -- diagnostics as vim.diagnostic.get() gives them, the hover text at each
 -- position listed in LEXER_LSP_HOVER ("line:col,line:col", 0-based), the
--- number of semantic tokens, and how the server ended.
+-- number of semantic tokens, whether K is the hover, and how the server
+-- ended.
 vim.opt.swapfile = false
 vim.opt.shadafile = 'NONE'
 vim.opt.termguicolors = true
@@ -83,6 +85,8 @@ local function finish(client, bufnr)
     table.insert(result.hovers, { position = spot, value = value })
   end
   result.semantic_tokens = colour(client, bufnr)
+  -- editors/nvim maps K to the hover in the buffer.
+  result.hover_key = vim.fn.maparg('K', 'n', false, true).buffer == 1
   -- Stopping the client sends shutdown and exit; the server must end.
   local ended = false
   client.stop()
@@ -94,19 +98,27 @@ local function finish(client, bufnr)
   vim.cmd('qall!')
 end
 
-vim.api.nvim_create_autocmd({ 'BufReadPost', 'BufNewFile' }, {
-  pattern = '*.lx',
+-- The filetype and the server's start as a user installs them: the
+-- repository's editors/nvim on the runtime path.
+local here = vim.fn.fnamemodify(debug.getinfo(1, 'S').source:sub(2), ':p:h')
+vim.opt.runtimepath:prepend(vim.fn.fnamemodify(here .. '/../../editors/nvim', ':p'))
+vim.g.lexer_lsp_cmd = { server }
+
+-- The lexer-lsp client attached to a buffer, if any.
+local function attached(bufnr)
+  for _, client in pairs((vim.lsp.get_clients or vim.lsp.get_active_clients)()) do
+    if client.name == 'lexer-lsp' and vim.lsp.buf_is_attached(bufnr, client.id) then return client end
+  end
+end
+
+vim.api.nvim_create_autocmd('FileType', {
+  pattern = 'lexer',
   callback = function(args)
     local bufnr = args.buf
-    vim.bo[bufnr].filetype = 'lexer'
-    local client_id = vim.lsp.start_client({
-      name = 'lexer-lsp',
-      cmd = { server },
-      root_dir = vim.fn.getcwd(),
-    })
-    vim.lsp.buf_attach_client(bufnr, client_id)
+    -- After editors/nvim's own FileType handler, which starts the server.
     vim.defer_fn(function()
-      local client = vim.lsp.get_client_by_id(client_id)
+      local client
+      vim.wait(10000, function() client = attached(bufnr); return client ~= nil end, 20)
       vim.wait(10000, function() return #vim.diagnostic.get(bufnr) > 0 end, 20)
       if client then colour(client, bufnr) end
       if report then finish(client, bufnr) end
