@@ -4,9 +4,10 @@
 #   MODE=grammar  the grammar under vscode-textmate against the library, on
 #                 the fixtures and 2,000 seeded random lines
 #   MODE=package  `vsce package`, the .vsix's contents and its manifest
+#                 (its version the library's)
 #
 #   cmake -DMODE=... -DNODE=... -DNPM=... -DSOURCE=editors/vscode -DWORK=...
-#         -DSPANS=lexer_spans "-DFIXTURES=dir;..." -P vscode_test.cmake
+#         -DSPANS=lexer_spans "-DFIXTURES=dir;..." -DVERSION=x.y.z -P vscode_test.cmake
 #
 # Where `npm ci` fails (no network, no registry), the test says so and is
 # skipped, except under CI (CI=true), where it fails.
@@ -60,6 +61,9 @@ elseif(MODE STREQUAL "package")
   endif()
   file(READ ${WORK}/package.json manifest)
   string(JSON version GET "${manifest}" version)
+  if(NOT version STREQUAL VERSION)
+    message(FATAL_ERROR "the extension's version is ${version}, the library's ${VERSION}")
+  endif()
   set(vsix ${WORK}/lexer-${version}.vsix)
   if(NOT EXISTS ${vsix})
     message(FATAL_ERROR "vsce made no ${vsix}:\n${output}")
