@@ -185,7 +185,9 @@ std::vector<std::string> categoryPatterns(const pieces& p, bool insideLiteral) {
   const std::string wordEnd = insideLiteral ? p.blankNext : "(?!" + p.word + ")";
   std::string keywords;
   for (const exactLiteral& literal : kExactLiterals) {
-    if (literal.category == KEYWORD) keywords += (keywords.empty() ? "" : "|") + regexText(literal.text);
+    if (literal.category != KEYWORD) continue;
+    if (!keywords.empty()) keywords += '|';
+    keywords += regexText(literal.text);
   }
   const std::string letter = byteClass([](unsigned char c) { return isAsciiLetter(c); });
   const std::string letterOrDigit =

@@ -115,17 +115,20 @@ function fixtureLines(file) {
   return text.split(/\r\n|\r|\n/);
 }
 
+// The fixtures of the folders: their *.lx and *.in files, and every file
+// of their subfolders but a README (the inputs the fuzz targets keep).
 function fixtureFiles(names) {
   const files = [];
-  for (const name of names) {
-    if (fs.statSync(name).isDirectory()) {
-      for (const entry of fs.readdirSync(name).sort()) {
-        const full = path.join(name, entry);
-        if (fs.statSync(full).isFile() && /\.(lx|in)$/.test(entry)) files.push(full);
-      }
-    } else {
-      files.push(name);
+  const walk = (folder, deeper) => {
+    for (const entry of fs.readdirSync(folder).sort()) {
+      const full = path.join(folder, entry);
+      if (fs.statSync(full).isDirectory()) walk(full, true);
+      else if (/\.(lx|in)$/.test(entry) || (deeper && !/^README/.test(entry))) files.push(full);
     }
+  };
+  for (const name of names) {
+    if (fs.statSync(name).isDirectory()) walk(name, false);
+    else files.push(name);
   }
   return files;
 }
