@@ -8,7 +8,8 @@
 ;;
 ;; LEXER_SPANS prints the library's tokens of each line of a file. Checked:
 ;; - `lexer-mode-tokens' on every line of every fixture (*.lx, *.in) of the
-;;   folders: each token's column, length and category;
+;;   folders and on 2,000 random lines: each token's column, length and
+;;   category;
 ;; - font-lock in a buffer of each *.lx fixture: the face of every
 ;;   character, by its token's category;
 ;; - eglot with LEXER_LSP on each *.lx fixture: the Flymake diagnostics
@@ -102,6 +103,30 @@ server ends a line at each."
                                      (lexer-mode-test--in-characters line expected))))
                  (lexer-mode-test--check (equal seen wanted) "%s:%d: %S\n  library %S\n  lexer-mode %S"
                                          file number line wanted seen))))))
+
+(defconst lexer-mode-test--pieces
+  '("display" "read" "return" "if" "else" "while" "function" "iff" "If" "displays"
+    "if1" "1if" "else." "x" "X1" "a2b3" "0" "007" "3.14" "1." ".5" "." ".." "1.2.3" "1x"
+    "a.b" "\"a b\"" "\"\"" "\"" "\"abc" "\"x\ty\"" "\"if\"" "\"a\"b\"" "\"é\"" "\"  \""
+    "\"= x\"" "\"if 3.14 ( ;\"" "=" "==" "===" "<" ">" "<=" ">=" "<==" "=>" "<>" "!" "!="
+    "&&" "||" "&" "|" "&&&" "+" "-" "*" "/" "%" "//" "///" "++" "(" ")" "{" "}" ":" ";"
+    "," "_" "#" "@" "[" "]" "'" "$" "\\" "^" "`" "~" "?" "\x01" "\x7f" "_x" "x_1"
+    "_\"" "#\"" "\"_" "é" "中" "😀" "café" "😀smile" "ü\"")
+  "Pieces of every kind of token and of the bytes around them.")
+
+(defun lexer-mode-test--random-lines (count)
+  "COUNT lines of pieces joined with and without blanks, from a fixed seed."
+  (random "lexer-mode")
+  (let ((blanks ["" "" "" " " " " "  " "\t" " \t " "\v" "\f"])
+        (pieces (vconcat lexer-mode-test--pieces))
+        (lines '()))
+    (dotimes (_ count)
+      (let ((line ""))
+        (dotimes (_ (1+ (random 12)))
+          (setq line (concat line (aref pieces (random (length pieces)))
+                             (aref blanks (random (length blanks))))))
+        (push line lines)))
+    (nreverse lines)))
 
 (defun lexer-mode-test--font-lock (spans files)
   (dolist (file files)
@@ -224,6 +249,11 @@ server ends a line at each."
                     (lexer-mode-test--fixtures folders "\\.lx\\'") copies)))
     (setq command-line-args-left nil)
     (lexer-mode-test--tokens spans all)
+    (let ((random-file (expand-file-name "random.txt" copies)))
+      (with-temp-file random-file
+        (set-buffer-file-coding-system 'utf-8-unix)
+        (insert (mapconcat #'identity (lexer-mode-test--random-lines 2000) "\n")))
+      (lexer-mode-test--tokens spans (list random-file)))
     (lexer-mode-test--font-lock spans programs)
     (lexer-mode-test--eglot server spans programs)
     (delete-directory copies t)
