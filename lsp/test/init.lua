@@ -85,7 +85,19 @@ local function finish(client, bufnr)
     table.insert(result.hovers, { position = spot, value = value })
   end
   result.semantic_tokens = colour(client, bufnr)
-  -- editors/nvim maps K to the hover in the buffer.
+  -- editors/nvim colours the buffer itself where Neovim has no semantic
+  -- highlighting, and maps K to the hover in the buffer.
+  local function marks(name)
+    local out = {}
+    for _, m in ipairs(vim.api.nvim_buf_get_extmarks(bufnr, vim.api.nvim_create_namespace(name), 0, -1,
+        { details = true })) do
+      table.insert(out, table.concat({ m[2], m[3], m[4].end_col, m[4].hl_group }, ' '))
+    end
+    return table.concat(out, ',')
+  end
+  vim.wait(2000, function() return marks('lexer-lsp-colours') ~= '' end, 20)
+  result.plugin_colours = vim.lsp.semantic_tokens ~= nil or
+    (marks('lexer-lsp-colours') ~= '' and marks('lexer-lsp-colours') == marks('lexer-lsp-tokens'))
   result.hover_key = vim.fn.maparg('K', 'n', false, true).buffer == 1
   -- Stopping the client sends shutdown and exit; the server must end.
   local ended = false
