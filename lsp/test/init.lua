@@ -11,8 +11,8 @@
 -- writes what the editor holds to that file, as JSON, and quits: the
 -- diagnostics as vim.diagnostic.get() gives them, the hover text at each
 -- position listed in LEXER_LSP_HOVER ("line:col,line:col", 0-based), the
--- number of semantic tokens, whether K is the hover, and how the server
--- ended.
+-- number of semantic tokens, whether editors/nvim coloured the buffer as
+-- the tokens say and mapped K to the hover, and how the server ended.
 vim.opt.swapfile = false
 vim.opt.shadafile = 'NONE'
 vim.opt.termguicolors = true
