@@ -2,9 +2,9 @@
 // rules_table_test.cpp - every literal of the language and its near misses,
 // through classifyTokens, through scanProgram (spans too), through the flat
 // table and through the reference lexer, which must agree with each other
-// and with the category written out here. The literal tables of the library and of the reference
-// lexer must both be the one written out here, so that a keyword or operator
-// added to only one of them fails. Short tokens are tried exhaustively, so
+// and with the category written out here. The literal tables of the
+// library and of the reference lexer must both be the one written out here,
+// so that a keyword or operator added to only one of them fails. Short tokens are tried exhaustively, so
 // that a literal added to the code of either side alone fails as well.
 #include <gtest/gtest.h>
 
