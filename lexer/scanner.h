@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // scanner.h - the one scanner: finds the tokens of program lines and their
-// categories by the rules of rules.h, for scanProgram and tokenizeLine,
-// each with a sink of its own. Internal to the library; not installed.
+// categories by the rules of rules.h, for scanProgram, tokenizeLine and
+// scanText, each with a sink of its own. Internal to the library; not
+// installed.
 //
 // Many lines are copied into one buffer, each followed by a NUL, which ends
 // every token and literal. For each 64-byte block, 64-bit planes hold one
@@ -36,7 +37,9 @@
 // tokens, so its vectors get their exact size; the walk then takes each
 // token from the starts and ends with std::countr_zero and classifies it as
 // it is stored; its start and end, counted from its line's first byte, give
-// its span.
+// its span. A sink that places tokens by their offset in one text (that
+// of scanText) takes a whole buffer of lines in one walk when they stand
+// one byte apart in the text and none is odd.
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
