@@ -25,7 +25,7 @@
 #
 # A timeout is a finding only when its input, run again alone, still takes
 # longer than the limit: a process stalled by a loaded machine is not a
-# hang. Such an input is set aside in <target>/stalls/ and the worker starts
+# hang (the same for a process over its memory limit, whose corpus grew). Such an input is set aside in <target>/stalls/ and the worker starts
 # again for the time left, from the corpus as it has grown. Slow units
 # (the inputs libFuzzer reports as its slowest) are listed, not counted as
 # findings nor kept as fixtures. Exits 0 with a message, without fuzzing,
@@ -44,10 +44,13 @@ work=${FUZZ_WORK:-$here/corpus-run}
 campaign=${FUZZ_CAMPAIGN:-short}
 timeout=${FUZZ_TIMEOUT:-10}
 case $campaign in
-  short) max_len=${FUZZ_MAX_LEN:-8192}; campaign_options=() ;;
+  short) max_len=${FUZZ_MAX_LEN:-8192}; rss=2048; campaign_options=() ;;
   # Without length control libFuzzer tries inputs up to max_len at once,
   # rather than growing them slowly from the short seeds.
-  long) max_len=${FUZZ_MAX_LEN:-400000}; campaign_options=(-len_control=0) ;;
+  # The corpus of long inputs, held in memory, needs more room; one
+  # allocation of more than 2 GB is still a finding.
+  long) max_len=${FUZZ_MAX_LEN:-400000}; rss=4096
+        campaign_options=(-len_control=0 -malloc_limit_mb=2048) ;;
   *) echo "run.sh: FUZZ_CAMPAIGN is short or long, not '$campaign'"; exit 2 ;;
 esac
 
@@ -151,31 +154,39 @@ now_ms() { date +%s%3N; }
 fuzz_worker() {
   local target=$1 binary=$2 dir=$3 w=$4
   local artifacts=$dir/artifacts/w$w deadline=$((SECONDS + seconds)) run=0
-  local left log status artifact replay start took stalled
+  local left log status artifact replay start took stalled kind
   mkdir -p "$artifacts"
   target_options "$target"
   while left=$((deadline - SECONDS)); ((left > 0)); do
     log=$dir/logs/fuzz-$w-$run.log
-    "$binary" -max_total_time="$left" -timeout="$timeout" -rss_limit_mb=2048 \
+    "$binary" -max_total_time="$left" -timeout="$timeout" -rss_limit_mb="$rss" \
       -max_len="$max_len" "${campaign_options[@]}" -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "${extra[@]}" "$dir/corpus" >"$log" 2>&1
     status=$?
     for artifact in "$artifacts"/slow-unit-*; do
       [[ -f $artifact ]] && mv "$artifact" "$dir/slow/"
     done
-    ((status == 70)) || break
+    # A timeout, or the process outgrowing its memory (the corpus grows with
+    # it), may come from the machine rather than from the input.
+    if ((status == 70)); then
+      kind=timeout
+    elif grep -q 'ERROR: libFuzzer: out-of-memory (used:' "$log"; then
+      kind=oom
+    else
+      break
+    fi
     stalled=0
-    for artifact in "$artifacts"/timeout-*; do
+    for artifact in "$artifacts/$kind"-*; do
       [[ -f $artifact ]] || continue
       # Twice at most: a hang exceeds the limit every time.
       for replay in 1 2; do
         start=$(now_ms)
-        "$binary" -timeout="$timeout" -rss_limit_mb=2048 "${extra[@]}" "$artifact" \
+        "$binary" -timeout="$timeout" -rss_limit_mb="$rss" "${extra[@]}" "$artifact" \
           >"$dir/logs/replay-$w-$run-$replay.log" 2>&1
         status=$?
         took=$(($(now_ms) - start))
         if ((status == 0)); then
-          echo "   $target: $(basename "$artifact") timed out in worker $w but ran alone in $took ms: a stall, set aside" \
+          echo "   $target: $(basename "$artifact") ($kind in worker $w) ran alone in $took ms: set aside, the worker went on" \
             >>"$dir/stalls.txt"
           mv "$artifact" "$dir/stalls/"
           mv "$log" "$dir/logs/stall-$w-$run.log"
