@@ -99,7 +99,11 @@ LEXER_API void classifyTokens(const std::vector<std::string>& tokenVect,
 
 // Tokenizes and classifies every program line in order. Afterwards both
 // tables hold exactly one entry per line, at the line's index; what they held
-// before is gone. The only output is the notices of classifyTokens.
+// before is gone. The only output is the notices of classifyTokens. The
+// lines may be one of vectOfTokenVects' own entries, as in
+// scanProgram(tokens[0], tokens, categories): they are then copied before
+// the tables are touched, and the tables are those of the lines as they
+// were.
 LEXER_API void scanProgram(
     const std::vector<std::string>& linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,
@@ -122,7 +126,8 @@ struct tokenSpan {
 
 // scanProgram that also fills a third table, parallel to the token table:
 // entry i of line k is the span of token i of line k. The tables, notices
-// and their order are those of the three-argument form.
+// and their order are those of the three-argument form, and so is what it
+// does when the lines are an entry of vectOfTokenVects.
 LEXER_API void scanProgram(
     const std::vector<std::string>& linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,

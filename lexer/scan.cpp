@@ -3,6 +3,7 @@
 // scanner.h filling the token and category tables line by line.
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,11 +91,28 @@ void scanInto(const std::vector<std::string>& lines,
   scanLines(lines, lines.size(), buffer, sink);
 }
 
+// Whether the program's lines are one of the token table's own entries (the
+// only table whose entries are vectors of strings). The scan rewrites those
+// entries, and frees them when the table grows or shrinks, so it then reads
+// a copy of the lines. std::less orders any two pointers.
+bool linesInTable(const std::vector<std::string>& lines,
+                  const std::vector<std::vector<std::string>>& tokenTable) {
+  const std::less<const std::vector<std::string>*> before;
+  const std::vector<std::string>* const entries = tokenTable.data();
+  return !before(&lines, entries) &&
+         before(&lines, entries + tokenTable.size());
+}
+
 }  // namespace
 
 void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
+  if (linesInTable(linesOfStatements, vectOfTokenVects)) {
+    const std::vector<std::string> copy(linesOfStatements);
+    scanInto<false>(copy, vectOfTokenVects, vectOfCategoryVects, nullptr);
+    return;
+  }
   scanInto<false>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
                   nullptr);
 }
@@ -103,6 +121,12 @@ void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
                  std::vector<std::vector<tokenSpan>>& vectOfSpanVects) {
+  if (linesInTable(linesOfStatements, vectOfTokenVects)) {
+    const std::vector<std::string> copy(linesOfStatements);
+    scanInto<true>(copy, vectOfTokenVects, vectOfCategoryVects,
+                   &vectOfSpanVects);
+    return;
+  }
   scanInto<true>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
                  &vectOfSpanVects);
 }
