@@ -105,28 +105,44 @@ bool linesInTable(const std::vector<std::string>& lines,
 
 }  // namespace
 
+// Both forms read a copy of lines that are an entry of the token table, and
+// leave the tables empty, not half filled, when a notice's write to
+// std::cout throws (or memory runs out); the exception goes on.
 void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
-  if (linesInTable(linesOfStatements, vectOfTokenVects)) {
-    const std::vector<std::string> copy(linesOfStatements);
-    scanInto<false>(copy, vectOfTokenVects, vectOfCategoryVects, nullptr);
-    return;
+  try {
+    if (linesInTable(linesOfStatements, vectOfTokenVects)) {
+      const std::vector<std::string> copy(linesOfStatements);
+      scanInto<false>(copy, vectOfTokenVects, vectOfCategoryVects, nullptr);
+    } else {
+      scanInto<false>(linesOfStatements, vectOfTokenVects,
+                      vectOfCategoryVects, nullptr);
+    }
+  } catch (...) {
+    vectOfTokenVects.clear();
+    vectOfCategoryVects.clear();
+    throw;
   }
-  scanInto<false>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
-                  nullptr);
 }
 
 void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
                  std::vector<std::vector<tokenSpan>>& vectOfSpanVects) {
-  if (linesInTable(linesOfStatements, vectOfTokenVects)) {
-    const std::vector<std::string> copy(linesOfStatements);
-    scanInto<true>(copy, vectOfTokenVects, vectOfCategoryVects,
-                   &vectOfSpanVects);
-    return;
+  try {
+    if (linesInTable(linesOfStatements, vectOfTokenVects)) {
+      const std::vector<std::string> copy(linesOfStatements);
+      scanInto<true>(copy, vectOfTokenVects, vectOfCategoryVects,
+                     &vectOfSpanVects);
+    } else {
+      scanInto<true>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
+                     &vectOfSpanVects);
+    }
+  } catch (...) {
+    vectOfTokenVects.clear();
+    vectOfCategoryVects.clear();
+    vectOfSpanVects.clear();
+    throw;
   }
-  scanInto<true>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
-                 &vectOfSpanVects);
 }
