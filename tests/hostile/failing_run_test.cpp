@@ -62,13 +62,31 @@ TEST_P(unreadableInput, EmptyProgramIsAnalysedThenTheFailureIsReported) {
   EXPECT_EQ(result.output, beforeInput() + afterInput({}, "", {}));
 }
 
+// Node reopens a closed standard input on /dev/null before the program
+// starts, so there it is only a directory that cannot be read.
+const unreadableCase kUnreadableCases[] = {
+    {"directory", standardInput::directory},
+#ifndef __EMSCRIPTEN__
+    {"closed", standardInput::closed},
+#endif
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    hostileInput, unreadableInput,
-    testing::Values(unreadableCase{"directory", standardInput::directory},
-                    unreadableCase{"closed", standardInput::closed}),
+    hostileInput, unreadableInput, testing::ValuesIn(kUnreadableCases),
     [](const testing::TestParamInfo<unreadableCase>& row) {
       return row.param.name;
     });
+
+#ifdef __EMSCRIPTEN__
+// Under node, a closed standard input is an empty one: the run is whole,
+// with status 0 and nothing on standard error.
+TEST(underNode, ClosedStandardInputIsAnEmptyOne) {
+  const runResult result = testSupport::runProgramWithoutInput();
+  EXPECT_TRUE(testSupport::exitedWith(result, 0));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, beforeInput() + afterInput({}, "", {}));
+}
+#endif
 
 // A terminal that goes away while the program waits for it: its reads fail
 // (EIO). What was typed before is analysed, the final prompt is written,
