@@ -14,7 +14,7 @@
 #                  seeded as well with generated lines past the scanner's
 #                  128 KiB buffer
 #   FUZZ_MAX_LEN   the longest input (default 8192, or 400000 when long)
-#   FUZZ_TIMEOUT   seconds one input may take (default 10)
+#   FUZZ_TIMEOUT   seconds one input may take (default 10, or 60 when long)
 #   FUZZ_OPTIONS_<target>  more libFuzzer options for that target only,
 #                  e.g. FUZZ_OPTIONS_lsp_loop="-dict=lsp.dict -max_len=65536"
 #   FUZZ_WORK      working folder (default: fuzz/corpus-run)
@@ -42,14 +42,16 @@ targets=${FUZZ_TARGETS:-"tokenize_line scan_report dialogue"}
 build=${FUZZ_BUILD:-$root/build-fuzz}
 work=${FUZZ_WORK:-$here/corpus-run}
 campaign=${FUZZ_CAMPAIGN:-short}
-timeout=${FUZZ_TIMEOUT:-10}
 case $campaign in
-  short) max_len=${FUZZ_MAX_LEN:-8192}; rss=2048; campaign_options=() ;;
+  short) max_len=${FUZZ_MAX_LEN:-8192}; rss=2048; timeout=${FUZZ_TIMEOUT:-10}
+         campaign_options=() ;;
   # Without length control libFuzzer tries inputs up to max_len at once,
   # rather than growing them slowly from the short seeds.
   # The corpus of long inputs, held in memory, needs more room; one
   # allocation of more than 2 GB is still a finding.
-  long) max_len=${FUZZ_MAX_LEN:-400000}; rss=4096
+  # A long input takes seconds in the instrumented build (one of 316 KB,
+  # 45,000 lines, took scan_report 8 to 18 s, against 0.2 s uninstrumented).
+  long) max_len=${FUZZ_MAX_LEN:-400000}; rss=4096; timeout=${FUZZ_TIMEOUT:-60}
         campaign_options=(-len_control=0 -malloc_limit_mb=2048) ;;
   *) echo "run.sh: FUZZ_CAMPAIGN is short or long, not '$campaign'"; exit 2 ;;
 esac
@@ -154,7 +156,7 @@ now_ms() { date +%s%3N; }
 fuzz_worker() {
   local target=$1 binary=$2 dir=$3 w=$4
   local artifacts=$dir/artifacts/w$w deadline=$((SECONDS + seconds)) run=0
-  local left log status artifact replay start took stalled kind
+  local left log status artifact replay start took ran stalled kind
   mkdir -p "$artifacts"
   target_options "$target"
   while left=$((deadline - SECONDS)); ((left > 0)); do
@@ -185,8 +187,11 @@ fuzz_worker() {
           >"$dir/logs/replay-$w-$run-$replay.log" 2>&1
         status=$?
         took=$(($(now_ms) - start))
-        if ((status == 0)); then
-          echo "   $target: $(basename "$artifact") ($kind in worker $w) ran alone in $took ms: set aside, the worker went on" \
+        # libFuzzer does not stop a single input at the limit: its own time
+        # of the input decides.
+        ran=$(sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' "$dir/logs/replay-$w-$run-$replay.log")
+        if ((status == 0)) && [[ $kind == oom || ${ran:-$took} -lt $((timeout * 1000)) ]]; then
+          echo "   $target: $(basename "$artifact") ($kind in worker $w) ran alone in ${ran:-$took} ms: set aside, the worker went on" \
             >>"$dir/stalls.txt"
           mv "$artifact" "$dir/stalls/"
           mv "$log" "$dir/logs/stall-$w-$run.log"
