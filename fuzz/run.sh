@@ -187,8 +187,8 @@ fuzz_worker() {
           >"$dir/logs/replay-$w-$run-$replay.log" 2>&1
         status=$?
         took=$(($(now_ms) - start))
-        # libFuzzer does not stop a single input at the limit: its own time
-        # of the input decides.
+        # libFuzzer may let a single input run past the limit (its alarm
+        # can reach another thread): its own time of the input decides.
         ran=$(sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' "$dir/logs/replay-$w-$run-$replay.log")
         if ((status == 0)) && [[ $kind == oom || ${ran:-$took} -lt $((timeout * 1000)) ]]; then
           echo "   $target: $(basename "$artifact") ($kind in worker $w) ran alone in ${ran:-$took} ms: set aside, the worker went on" \
