@@ -12,6 +12,8 @@
 // and writes nothing there.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 
 #ifdef _WIN32
@@ -25,6 +27,18 @@ namespace {
 
 bool streamsReady = false;
 
+// The dialogue handles every exception it can meet; what still reaches
+// std::terminate is an exception the runtime had no memory to make (and,
+// in the smallest address spaces, the set-up of the runtime's own
+// structures). C's standard error is unbuffered and needs no memory to
+// write the line, and std::_Exit ends the run without unwinding or
+// flushing anything that might allocate.
+[[noreturn]] void outOfMemoryAtTheLast() noexcept {
+  std::fputs(failureMessage(runStatus::outOfMemory), stderr);
+  std::fputc('\n', stderr);
+  std::_Exit(1);
+}
+
 // Standard input gets a buffered stream of its own, which reads lines far
 // faster than the one shared with C's stdio. Making the streams allocates
 // their buffers, and so runs inside the dialogue's handler for memory.
@@ -36,6 +50,8 @@ void setUpStreams() {
 }  // namespace
 
 int main() {
+  // Before anything that may allocate, and before the streams are touched.
+  std::set_terminate(outOfMemoryAtTheLast);
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);

@@ -86,9 +86,15 @@ void classifyTokens(const std::vector<std::string>& tokenVect,
                     std::vector<tokenCategory>& categoryVect) {
   categoryVect.clear();
   categoryVect.reserve(tokenVect.size());
-  for (const std::string& token : tokenVect) {
-    const tokenCategory category = categoryByRules(token);
-    if (category == UNKNOWN) lexer_internal::writeNotice(token);
-    categoryVect.push_back(category);
+  try {
+    for (const std::string& token : tokenVect) {
+      const tokenCategory category = categoryByRules(token);
+      if (category == UNKNOWN) lexer_internal::writeNotice(token);
+      categoryVect.push_back(category);
+    }
+  } catch (...) {
+    // A notice's write that throws leaves the table empty, not half filled.
+    categoryVect.clear();
+    throw;
   }
 }

@@ -16,6 +16,20 @@
 // line the library writes ends with a line feed followed by a flush of
 // std::cout, so a caller may capture the output by swapping std::cout's
 // stream buffer.
+//
+// A std::cout in error takes nothing and changes nothing else: the tables
+// are filled as ever. A write to std::cout that throws (std::ios::failure,
+// when its exceptions() hold badbit, or whatever its stream buffer throws),
+// like memory that runs out, goes on to the caller; classifyTokens and
+// scanProgram then leave the tables they were filling empty, never half
+// filled.
+//
+// Calls on separate tables may run at once in separate threads: besides
+// its tables, a call shares nothing but a constant table built once, on
+// first use, and std::cout. The notices of all threads go to std::cout,
+// where their lines may interleave; the stream's buffer must then be one
+// that several threads may write at once, as the standard output's own is
+// while it stays synchronised with C's stdio (the default).
 #ifndef LEXER_LEXER_H
 #define LEXER_LEXER_H
 
@@ -96,13 +110,29 @@ LEXER_API void tokenizeLine(const char* line,
 // Replaces the contents of categoryVect with the category of each token of
 // tokenVect, entry for entry. For every token that falls into no category it
 // writes a notice on std::cout (a line end, "[", the token, "]", a line end)
-// and records UNKNOWN.
+// and records UNKNOWN. A notice whose write throws leaves categoryVect
+// empty.
 LEXER_API void classifyTokens(const std::vector<std::string>& tokenVect,
                               std::vector<tokenCategory>& categoryVect);
 
 // Tokenizes and classifies every program line in order. Afterwards both
 // tables hold exactly one entry per line, at the line's index; what they held
-// before is gone. The only output is the notices of classifyTokens.
+// before is gone. The only output is the notices of classifyTokens. The
+// lines may be one of vectOfTokenVects' own entries, as in
+// scanProgram(tokens[0], tokens, categories): they are then copied before
+// the tables are touched, and the tables are those of the lines as they
+// were. A notice whose write throws leaves both tables empty.
+//
+// The tables take, for each token, a std::string and a tokenCategory (36
+// bytes with 64-bit libstdc++, 28 with libc++ or 32-bit libstdc++), and the
+// token's bytes besides where the string cannot hold them in itself (past
+// 15 bytes with libstdc++); for each line, a std::vector in each table
+// (three pointers: 24 bytes in a 64-bit build), whose entries are one block
+// of exactly their number, or none for a line without tokens. While it
+// runs, a scan holds at most 176 KiB more (its buffer and bit planes), and
+// the copy of lines that are an entry of the token table. A line of 64 MiB
+// of `;` makes 2.4 GB of tables, and the console program that reads it
+// peaks at 2.43 GB resident, 37 bytes a token in all.
 LEXER_API void scanProgram(
     const std::vector<std::string>& linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,
@@ -125,7 +155,11 @@ struct tokenSpan {
 
 // scanProgram that also fills a third table, parallel to the token table:
 // entry i of line k is the span of token i of line k. The tables, notices
-// and their order are those of the three-argument form.
+// and their order are those of the three-argument form, and so is what it
+// does when the lines are an entry of vectOfTokenVects or a write throws
+// (all three tables are left empty). The span table adds a tokenSpan for
+// each token (16 bytes in a 64-bit build, 8 in a 32-bit one) and a vector
+// for each line.
 LEXER_API void scanProgram(
     const std::vector<std::string>& linesOfStatements,
     std::vector<std::vector<std::string>>& vectOfTokenVects,
@@ -254,7 +288,8 @@ LEXER_API std::string unrecognisedReason(const std::string& token);
 // empty line, a heading with the line's index, and one line per token with
 // its index, its text and its category's label. When the tables differ in
 // their numbers of entries, or a line's token and category vectors differ in
-// length, it writes one message line instead and stops there.
+// length, it writes one message line instead and stops there. A write that
+// throws stops the report there; the lines written before it stay written.
 LEXER_API void printLexicalInfo(
     const std::vector<std::vector<std::string>>& vectOfTokenVects,
     const std::vector<std::vector<tokenCategory>>& vectOfCategoryVects);

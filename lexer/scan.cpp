@@ -3,6 +3,7 @@
 // scanner.h filling the token and category tables line by line.
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,19 +91,58 @@ void scanInto(const std::vector<std::string>& lines,
   scanLines(lines, lines.size(), buffer, sink);
 }
 
+// Whether the program's lines are one of the token table's own entries (the
+// only table whose entries are vectors of strings). The scan rewrites those
+// entries, and frees them when the table grows or shrinks, so it then reads
+// a copy of the lines. std::less orders any two pointers.
+bool linesInTable(const std::vector<std::string>& lines,
+                  const std::vector<std::vector<std::string>>& tokenTable) {
+  const std::less<const std::vector<std::string>*> before;
+  const std::vector<std::string>* const entries = tokenTable.data();
+  return !before(&lines, entries) &&
+         before(&lines, entries + tokenTable.size());
+}
+
 }  // namespace
 
+// Both forms read a copy of lines that are an entry of the token table, and
+// leave the tables empty, not half filled, when a notice's write to
+// std::cout throws (or memory runs out); the exception goes on.
 void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects) {
-  scanInto<false>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
-                  nullptr);
+  try {
+    if (linesInTable(linesOfStatements, vectOfTokenVects)) {
+      const std::vector<std::string> copy(linesOfStatements);
+      scanInto<false>(copy, vectOfTokenVects, vectOfCategoryVects, nullptr);
+    } else {
+      scanInto<false>(linesOfStatements, vectOfTokenVects,
+                      vectOfCategoryVects, nullptr);
+    }
+  } catch (...) {
+    vectOfTokenVects.clear();
+    vectOfCategoryVects.clear();
+    throw;
+  }
 }
 
 void scanProgram(const std::vector<std::string>& linesOfStatements,
                  std::vector<std::vector<std::string>>& vectOfTokenVects,
                  std::vector<std::vector<tokenCategory>>& vectOfCategoryVects,
                  std::vector<std::vector<tokenSpan>>& vectOfSpanVects) {
-  scanInto<true>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
-                 &vectOfSpanVects);
+  try {
+    if (linesInTable(linesOfStatements, vectOfTokenVects)) {
+      const std::vector<std::string> copy(linesOfStatements);
+      scanInto<true>(copy, vectOfTokenVects, vectOfCategoryVects,
+                     &vectOfSpanVects);
+    } else {
+      scanInto<true>(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
+                     &vectOfSpanVects);
+    }
+  } catch (...) {
+    vectOfTokenVects.clear();
+    vectOfCategoryVects.clear();
+    vectOfSpanVects.clear();
+    throw;
+  }
 }

@@ -62,13 +62,31 @@ TEST_P(unreadableInput, EmptyProgramIsAnalysedThenTheFailureIsReported) {
   EXPECT_EQ(result.output, beforeInput() + afterInput({}, "", {}));
 }
 
+// Node reopens a closed standard input on /dev/null before the program
+// starts, so there it is only a directory that cannot be read.
+const unreadableCase kUnreadableCases[] = {
+    {"directory", standardInput::directory},
+#ifndef __EMSCRIPTEN__
+    {"closed", standardInput::closed},
+#endif
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    hostileInput, unreadableInput,
-    testing::Values(unreadableCase{"directory", standardInput::directory},
-                    unreadableCase{"closed", standardInput::closed}),
+    hostileInput, unreadableInput, testing::ValuesIn(kUnreadableCases),
     [](const testing::TestParamInfo<unreadableCase>& row) {
       return row.param.name;
     });
+
+#ifdef __EMSCRIPTEN__
+// Under node, a closed standard input is an empty one: the run is whole,
+// with status 0 and nothing on standard error.
+TEST(underNode, ClosedStandardInputIsAnEmptyOne) {
+  const runResult result = testSupport::runProgramWithoutInput();
+  EXPECT_TRUE(testSupport::exitedWith(result, 0));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, beforeInput() + afterInput({}, "", {}));
+}
+#endif
 
 // A terminal that goes away while the program waits for it: its reads fail
 // (EIO). What was typed before is analysed, the final prompt is written,
@@ -236,15 +254,14 @@ TEST(hostileMemory, LongLineCostsTheLineAndItsToken) {
       << testSupport::firstDifference(result.output, expected);
 }
 
-// Every address space in which the C++ runtime can throw, up to the one in
+// Every address space in which the program can be loaded, up to the one in
 // which the run is whole: memory that runs out anywhere, the set-up of the
 // standard streams before the first write included, ends the run with the
-// one line and status 1, never with an exception that escapes. The band is
-// found for this build: the lowest limit of a whole run, and the highest at
-// which the program cannot even be loaded; the limits between them are
-// swept. At the bottom of the band the runtime may not manage to make the
-// exception itself; above the first limit at which a run is handled, every
-// run is.
+// one line and status 1, never with an exception that escapes nor with an
+// abort. The band is found for this build: the lowest limit of a whole run,
+// and the highest at which the program cannot even be loaded; every page
+// between them is swept. At the bottom of the band the runtime cannot make
+// the exception itself; that too is the one line.
 enum class limitedOutcome { whole, outOfMemory, notLoaded, other };
 
 struct limitedRun {
@@ -298,14 +315,10 @@ TEST(hostileMemory, EveryLimitWhereTheRuntimeCanThrowGivesTheOneLine) {
   const rlim_t loadedFrom = lowestWhere(kLow, wholeFrom, [](rlim_t limit) {
     return runUnderAddressSpace(limit).outcome != limitedOutcome::notLoaded;
   });
-  // Steps of whole pages, at most 64 of them across the band.
-  const rlim_t step =
-      std::max<rlim_t>(4096, (wholeFrom - loadedFrom) / 64 / 4096 * 4096);
   std::vector<limitedRun> runs;
-  for (rlim_t limit = loadedFrom; limit < wholeFrom; limit += step) {
+  for (rlim_t limit = loadedFrom; limit < wholeFrom; limit += 4096) {
     runs.push_back(runUnderAddressSpace(limit));
   }
-  bool handledBelow = false;
   std::size_t outOfMemoryRuns = 0;
   for (const limitedRun& run : runs) {
     const std::string where = "under an address space of " +
@@ -316,16 +329,11 @@ TEST(hostileMemory, EveryLimitWhereTheRuntimeCanThrowGivesTheOneLine) {
                                               run.result.output),
               0)
         << where << ": the output is not the beginning of a whole run's";
-    const bool handled = run.outcome == limitedOutcome::whole ||
-                         run.outcome == limitedOutcome::outOfMemory;
-    if (handledBelow) {
-      EXPECT_TRUE(handled) << where
-                           << ": expected the one line and status 1, got status "
-                           << run.result.exitStatus << ", signal "
-                           << run.result.signal << ", \"" << run.result.errors
-                           << "\"";
-    }
-    handledBelow = handledBelow || handled;
+    EXPECT_TRUE(run.outcome == limitedOutcome::whole ||
+                run.outcome == limitedOutcome::outOfMemory)
+        << where << ": expected the one line and status 1, got status "
+        << run.result.exitStatus << ", signal " << run.result.signal << ", \""
+        << run.result.errors << "\"";
     if (run.outcome == limitedOutcome::outOfMemory) ++outOfMemoryRuns;
   }
   EXPECT_GE(outOfMemoryRuns, 2u)

@@ -207,14 +207,37 @@ TEST_P(unwritableOutput, RunReadsAllItsInputThenFailsWithOneLine) {
   EXPECT_EQ(result.inputRead, input.size());
 }
 
+// Node reopens a closed standard output on /dev/null before the program
+// starts, so there a closed one is no failure (see underNode below).
+const unwritableCase kUnwritableCases[] = {
+#ifndef __EMSCRIPTEN__
+    {"closed", standardOutput::closed},
+#endif
+    {"dev_full", standardOutput::deviceFull},
+    {"broken_pipe", standardOutput::brokenPipe},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    hostileOutput, unwritableOutput,
-    testing::Values(unwritableCase{"closed", standardOutput::closed},
-                    unwritableCase{"dev_full", standardOutput::deviceFull},
-                    unwritableCase{"broken_pipe", standardOutput::brokenPipe}),
+    hostileOutput, unwritableOutput, testing::ValuesIn(kUnwritableCases),
     [](const testing::TestParamInfo<unwritableCase>& row) {
       return row.param.name;
     });
+
+#ifdef __EMSCRIPTEN__
+// Node reopens a closed standard output on /dev/null before the program
+// starts: under node, every write succeeds and the run ends with status 0,
+// having read all its input, and says nothing.
+TEST(underNode, ClosedStandardOutputTakesEverythingInSilence) {
+  std::string input;
+  for (int k = 0; k < 2000; ++k)
+    input += "while (x1 != \"a b\") { _y = y2 + 3.5; }\n";
+  input += ".\nq";
+  const runResult result = runProgram(input, standardOutput::closed);
+  EXPECT_TRUE(testSupport::exitedWith(result, 0));
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.inputRead, input.size());
+}
+#endif
 
 // A run whose writes all succeed reads its whole input too, and says
 // nothing on standard error.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -119,10 +120,14 @@ void makePipe(int (&fds)[2]) {
   }
 }
 
+// The process id and a random number (under node every process has the
+// same id) tell apart the files of tests that run at the same time.
 std::string tempPath(const char* role) {
   static int counter = 0;
+  static const unsigned salt = std::random_device{}();
   return ::testing::TempDir() + "lexer_child_" + std::to_string(::getpid()) +
-         "_" + std::to_string(++counter) + "_" + role;
+         "_" + std::to_string(salt) + "_" + std::to_string(++counter) + "_" +
+         role;
 }
 
 // Bytes waiting in a pipe, through either of its ends; -1 when unknown.
@@ -584,6 +589,8 @@ std::size_t ChildProcess::inputRead() const {
 
 std::string ChildProcess::outputFile() const { return readFile(outputPath_); }
 
+#ifndef __EMSCRIPTEN__
+
 namespace {
 
 runResult finish(ChildProcess& child, standardOutput output) {
@@ -639,6 +646,190 @@ runResult runProgramThroughPipes(const std::string& input,
   if (report != nullptr) *report = seen;
   return finish(child, standardOutput::pipe);
 }
+
+#else
+
+// Under node (a WebAssembly build) nothing can start a process but node
+// itself: each run is one call of child_process.spawnSync, which starts
+// the program under node with standard input and output on descriptors
+// node opens (a file, "/", /dev/full, a FIFO whose reader has gone) or on
+// pipes it writes and reads whole, and standard error on a file. A closed
+// stream is closed by a shell that then becomes node. A run that asks for
+// what only the POSIX runner can give (resource limits, a pseudo-terminal,
+// input written step by step) throws.
+}  // namespace testSupport
+
+#include <emscripten.h>
+
+// Input: 0 a file, 1 closed, 2 the directory "/", 3 a pipe fed the file's
+// bytes. Output: 0 a file, 1 closed, 2 /dev/full, 3 a pipe with no reader,
+// 4 a pipe read whole into the file. Returns the exit status, 128 + the
+// signal for a run a signal ended, or -1 for one still running at the hang
+// limit; *readBytes is how much of an input file the program read.
+// clang-format off
+EM_JS(int, lexerTestRunUnderNode,
+      (const char* program, int input, const char* inputPath, int output,
+       const char* outputPath, const char* errorPath, int hangLimitSeconds,
+       double* readBytes),
+{
+  const childProcess = require('child_process');
+  const fs = require('fs');
+  const os = require('os');
+  const inPath = UTF8ToString(inputPath);
+  const outPath = UTF8ToString(outputPath);
+  const opened = [];
+  const open = (path, flags) => {
+    const fd = fs.openSync(path, flags);
+    opened.push(fd);
+    return fd;
+  };
+  const redirections = [];
+  const stdio = [];
+  let feed;
+  let inputFd = -1;
+  if (input === 0) {
+    inputFd = open(inPath, 'r');
+    stdio.push(inputFd);
+  } else if (input === 1) {
+    stdio.push('ignore');
+    redirections.push('<&-');
+  } else if (input === 2) {
+    stdio.push(open('/', 'r'));
+  } else {
+    stdio.push('pipe');
+    feed = fs.readFileSync(inPath);
+  }
+  if (output === 0) {
+    stdio.push(open(outPath, 'w'));
+  } else if (output === 1) {
+    stdio.push('ignore');
+    redirections.push('>&-');
+  } else if (output === 2) {
+    stdio.push(open('/dev/full', 'w'));
+  } else if (output === 3) {
+    // A FIFO opened for reading and writing, then for writing, then its
+    // reading end closed: the program gets a pipe whose reader has gone.
+    const fifo = outPath + '.fifo';
+    childProcess.execFileSync('mkfifo', [fifo]);
+    const both = fs.openSync(fifo, 'r+');
+    stdio.push(open(fifo, 'w'));
+    fs.closeSync(both);
+    fs.unlinkSync(fifo);
+  } else {
+    stdio.push('pipe');
+  }
+  stdio.push(open(UTF8ToString(errorPath), 'w'));
+  let command = process.execPath;
+  let args = [UTF8ToString(program)];
+  if (redirections.length > 0) {
+    args = ['-c', 'exec "$0" "$1" ' + redirections.join(' '), command, args[0]];
+    command = '/bin/sh';
+  }
+  const run = childProcess.spawnSync(command, args, {
+    stdio: stdio, input: feed, maxBuffer: 1 << 30,
+    timeout: hangLimitSeconds * 1000, killSignal: 'SIGKILL'});
+  if (output === 4 && run.stdout) fs.writeFileSync(outPath, run.stdout);
+  let unread = 0;
+  if (inputFd >= 0) {
+    const rest = Buffer.alloc(1 << 16);
+    for (let n; (n = fs.readSync(inputFd, rest, 0, rest.length, null)) > 0;) {
+      unread += n;
+    }
+    HEAPF64[readBytes >> 3] = fs.fstatSync(inputFd).size - unread;
+  }
+  opened.forEach((fd) => fs.closeSync(fd));
+  if (run.error && run.error.code === 'ETIMEDOUT') return -1;
+  if (run.error) throw run.error;
+  if (run.signal) return 128 + os.constants.signals[run.signal];
+  return run.status;
+});
+// clang-format on
+
+namespace testSupport {
+namespace {
+
+runResult runUnderNode(const SpawnOptions& options, bool throughPipes) {
+  if (!options.limits.empty() || options.input == standardInput::terminal ||
+      (options.input == standardInput::pipe && !throughPipes)) {
+    throw std::runtime_error(
+        "under node a run can have no resource limits, no terminal and no "
+        "input written step by step");
+  }
+  const std::string inputPath = tempPath("stdin");
+  const std::string outputPath = tempPath("stdout");
+  const std::string errorPath = tempPath("stderr");
+  {
+    std::ofstream file(inputPath, std::ios::binary | std::ios::trunc);
+    file.write(options.inputBytes.data(),
+               static_cast<std::streamsize>(options.inputBytes.size()));
+    if (!file) throw std::runtime_error("cannot write " + inputPath);
+  }
+  int input = 0;
+  switch (options.input) {
+    case standardInput::file: input = 0; break;
+    case standardInput::closed: input = 1; break;
+    case standardInput::directory: input = 2; break;
+    case standardInput::pipe:
+    case standardInput::terminal: input = 3; break;
+  }
+  int output = 0;
+  switch (options.output) {
+    case standardOutput::file: output = 0; break;
+    case standardOutput::closed: output = 1; break;
+    case standardOutput::deviceFull: output = 2; break;
+    case standardOutput::brokenPipe: output = 3; break;
+    case standardOutput::pipe: output = 4; break;
+  }
+  double readBytes = 0;
+  const int status = lexerTestRunUnderNode(
+      kProgram.c_str(), input, inputPath.c_str(), output, outputPath.c_str(),
+      errorPath.c_str(), static_cast<int>(kHangLimit.count()), &readBytes);
+  runResult result;
+  result.finished = status >= 0;
+  result.exited = status >= 0 && status < 128;
+  result.exitStatus = result.exited ? status : -1;
+  result.signal = status >= 128 ? status - 128 : 0;
+  if (output == 0 || output == 4) result.output = readFile(outputPath);
+  result.errors = readFile(errorPath);
+  result.inputRead = static_cast<std::size_t>(readBytes);
+  for (const std::string& path : {inputPath, outputPath, errorPath}) {
+    std::remove(path.c_str());
+  }
+  return result;
+}
+
+}  // namespace
+
+runResult runProgram(const std::string& input, standardOutput output) {
+  SpawnOptions options;
+  options.input = standardInput::file;
+  options.inputBytes = input;
+  options.output = output;
+  return runUnderNode(options, false);
+}
+
+runResult runProgram(const SpawnOptions& options) {
+  return runUnderNode(options, false);
+}
+
+runResult runProgramWithoutInput() {
+  SpawnOptions options;
+  options.input = standardInput::closed;
+  options.output = standardOutput::file;
+  return runUnderNode(options, false);
+}
+
+runResult runProgramThroughPipes(const std::string& input, const FeedOptions&,
+                                 std::size_t, FeedReport* report) {
+  SpawnOptions options;
+  options.input = standardInput::pipe;
+  options.inputBytes = input;
+  options.output = standardOutput::pipe;
+  if (report != nullptr) *report = FeedReport{};
+  return runUnderNode(options, true);
+}
+
+#endif
 
 ::testing::AssertionResult exitedWith(const runResult& result, int status) {
   if (!result.finished) {

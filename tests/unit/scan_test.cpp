@@ -244,4 +244,57 @@ TEST_F(ScanProgram, FourArgumentFormAddsOnlyTheSpans) {
   EXPECT_TRUE(tokens4.empty() && categories4.empty() && spans.empty());
 }
 
+// The program's lines may be one of the token table's own entries, which
+// the scan replaces: the tables are those of a scan of a copy of the lines,
+// whether the table grows (and moves its entries), shrinks (and destroys
+// the entry), or keeps its size, with room reserved ahead or not, into
+// empty or stale category and span tables, by both forms.
+TEST_F(ScanProgram, LinesThatAreAnEntryOfTheTokenTable) {
+  const TokenTable programs = {
+      {"x=3;", "@ y"},
+      {"if(a<=b) x==x", "", "\"a b\" _", "~1 && \"open", "ab\0cd"s},
+      {"while (X1== (X2-4) )X2 = X1 % a; //test"},
+  };
+  const CategoryTable staleCategories = {{KEYWORD}, {}, {COMMA, COLON}, {},
+                                         {}, {}, {}, {ID_NAME}};
+  const SpanTable staleSpans = {{{1, 2}}, {}, {}, {}, {}, {}, {}, {}, {{0, 0}}};
+  for (const bool fourArguments : {false, true}) {
+    for (const std::size_t room : {std::size_t{0}, std::size_t{16}}) {
+      for (const bool stale : {false, true}) {
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+          SCOPED_TRACE(testing::Message()
+                       << (fourArguments ? "four" : "three") << " arguments, "
+                       << "room " << room << (stale ? ", stale" : ", empty")
+                       << " tables, lines = tokens[" << k << "]");
+          const Lines copy = programs[k];
+          TokenTable wantTokens;
+          CategoryTable wantCategories;
+          SpanTable wantSpans;
+          scanProgram(copy, wantTokens, wantCategories, wantSpans);
+          const std::string wantNotices = out.take();
+
+          TokenTable tokens;
+          tokens.reserve(room);
+          tokens = programs;
+          CategoryTable categories = stale ? staleCategories : CategoryTable{};
+          SpanTable spans = stale ? staleSpans : SpanTable{};
+          if (fourArguments) {
+            scanProgram(tokens[k], tokens, categories, spans);
+            ASSERT_EQ(spans.size(), wantSpans.size());
+            for (std::size_t line = 0; line < spans.size(); ++line) {
+              EXPECT_EQ(unit::spansText(spans[line]),
+                        unit::spansText(wantSpans[line]));
+            }
+          } else {
+            scanProgram(tokens[k], tokens, categories);
+          }
+          EXPECT_EQ(tokens, wantTokens);
+          EXPECT_EQ(categories, wantCategories);
+          EXPECT_EQ(out.take(), wantNotices);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -189,4 +189,94 @@ TEST_F(CoutState, TiedStreamIsFlushedBeforeEachLine) {
       << ::testing::PrintToString(tiedBuffer.flushedAt);
 }
 
+// A buffer that takes `room` bytes and fails every write after them.
+class FullBuffer : public std::streambuf {
+ public:
+  explicit FullBuffer(std::size_t room) : room_(room) {}
+  std::string accepted;
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return 0;
+    const char c = traits_type::to_char_type(ch);
+    return xsputn(&c, 1) == 1 ? ch : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const auto count = static_cast<std::size_t>(n);
+    if (accepted.size() + count > room_) return 0;
+    accepted.append(s, count);
+    return n;
+  }
+
+ private:
+  std::size_t room_;
+};
+
+// std::cout throwing std::ios::failure on badbit for as long as it lives,
+// into a buffer of its own.
+class ThrowingCout {
+ public:
+  explicit ThrowingCout(std::streambuf& buffer) : redirect_(std::cout, buffer) {
+    std::cout.exceptions(std::ios::badbit);
+  }
+  ~ThrowingCout() {
+    std::cout.exceptions(std::ios::goodbit);
+    redirect_.restore();
+  }
+  ThrowingCout(const ThrowingCout&) = delete;
+  ThrowingCout& operator=(const ThrowingCout&) = delete;
+
+ private:
+  unit::StreamRedirect redirect_;
+};
+
+// A write that throws (here std::ios::failure from a std::cout whose
+// exceptions() holds badbit) goes on to the caller, and the tables it was
+// filling are left empty, not half filled, whichever notice throws: the
+// first, or one after others were written. The report keeps the lines
+// written before the one that failed.
+TEST_F(CoutState, ThrowingWriteLeavesTheTablesEmpty) {
+  const std::vector<std::string> program = {"_a x", "y = 1;", "@ z", "w"};
+  const std::string firstNotice = "\n[_a]\n";
+  for (const std::size_t room : {std::size_t{0}, firstNotice.size()}) {
+    SCOPED_TRACE(testing::Message() << "room for " << room << " bytes");
+    {
+      FullBuffer full(room);
+      const ThrowingCout throwing(full);
+      std::vector<std::vector<std::string>> tokens = kTokens;
+      std::vector<std::vector<tokenCategory>> categories = kCategories;
+      EXPECT_THROW(scanProgram(program, tokens, categories),
+                   std::ios::failure);
+      EXPECT_TRUE(tokens.empty());
+      EXPECT_TRUE(categories.empty());
+      EXPECT_EQ(full.accepted, firstNotice.substr(0, room));
+    }
+    {
+      FullBuffer full(room);
+      const ThrowingCout throwing(full);
+      std::vector<std::vector<std::string>> tokens = kTokens;
+      std::vector<std::vector<tokenCategory>> categories = kCategories;
+      std::vector<std::vector<tokenSpan>> spans = {{{0, 1}}, {}};
+      EXPECT_THROW(scanProgram(program, tokens, categories, spans),
+                   std::ios::failure);
+      EXPECT_TRUE(tokens.empty());
+      EXPECT_TRUE(categories.empty());
+      EXPECT_TRUE(spans.empty());
+    }
+    {
+      FullBuffer full(room);
+      const ThrowingCout throwing(full);
+      std::vector<tokenCategory> categories = kCategories[0];
+      EXPECT_THROW(classifyTokens({"x", "_a", "=", "@"}, categories),
+                   std::ios::failure);
+      EXPECT_TRUE(categories.empty());
+    }
+  }
+  const std::string firstLine = "\n";
+  FullBuffer full(firstLine.size());
+  const ThrowingCout throwing(full);
+  EXPECT_THROW(printLexicalInfo(kTokens, kCategories), std::ios::failure);
+  EXPECT_EQ(full.accepted, firstLine);
+}
+
 }  // namespace
