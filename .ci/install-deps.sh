@@ -2,7 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian or Ubuntu packages that are missing for a set of work:
 #
-#   bash .ci/install-deps.sh test   the build and the tests (the README's test command)
+#   bash .ci/install-deps.sh test   the build and every test of it (the README's test
+#                                   command): GoogleTest, pkg-config, the Debian
+#                                   package tools and lintian, man, git, and for the
+#                                   language server nlohmann/json, Neovim, node and npm
+#   bash .ci/install-deps.sh deb    what cpack needs to make the Debian packages
+#                                   (dpkg-dev, file): the README's package block
 #   bash .ci/install-deps.sh web    the playground page alone (Emscripten, which
 #                                   needs node-acorn): the README's playground line
 #   bash .ci/install-deps.sh all    everything .ci/run does: also the sanitizers,
@@ -10,9 +15,8 @@
 #                                   the benchmarks and their peer scanners, strace
 #                                   for the benchmarks' count of write calls, the
 #                                   WebAssembly build with node and Chromium, the
-#                                   language server (nlohmann/json, Neovim), the
-#                                   fresh-machine check, and lintian and man-db
-#                                   for the checks of the Debian packages
+#                                   language server's picture (tmux) and the
+#                                   fresh-machine check
 #
 # Runs apt-get as root, through sudo when not root. Packages already
 # installed are left alone, and nothing is fetched when none is missing.
@@ -21,9 +25,10 @@ set -euo pipefail
 set_name="${1:-test}"
 case "$set_name" in
   test) ;;
+  deb) ;;
   web) ;;
   all) ;;
-  *) echo "usage: bash .ci/install-deps.sh [test|web|all]" >&2; exit 2 ;;
+  *) echo "usage: bash .ci/install-deps.sh [test|deb|web|all]" >&2; exit 2 ;;
 esac
 
 if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
@@ -66,10 +71,25 @@ if [ "$set_name" = web ]; then
   exit 0
 fi
 
-# The build, the tests (GoogleTest, with its sources in /usr/src/googletest
-# for the builds that compile it themselves), the pkg-config consumer and
-# the Debian package (dpkg-shlibdeps, and file, which CPack runs first).
-install_missing cmake g++ make libgtest-dev googletest pkg-config dpkg-dev file
+# The Debian packages: dpkg-shlibdeps, and file, which CPack runs first.
+if [ "$set_name" = deb ]; then
+  install_missing cmake g++ make dpkg-dev file
+  exit 0
+fi
+
+# The build and every test the README's test command runs: GoogleTest (with
+# its sources in /usr/src/googletest for the builds that compile it
+# themselves), the pkg-config consumer, the Debian packages and lintian's
+# check of them, the manual pages (man-db), the FetchContent consumer (git),
+# and the language server (nlohmann/json) with its Neovim test and its node
+# client, whose modules the test installs from its lock file with npm.
+# node and npm may come from elsewhere than Debian (NodeSource's nodejs
+# holds npm and conflicts with Debian's npm), so each is installed only when
+# its command is missing.
+install_missing cmake g++ make git libgtest-dev googletest pkg-config dpkg-dev file \
+  lintian man-db nlohmann-json3-dev neovim
+command -v node >/dev/null 2>&1 || install_missing nodejs
+command -v npm >/dev/null 2>&1 || install_missing npm
 
 [ "$set_name" = all ] || exit 0
 
@@ -92,14 +112,8 @@ clang_major=$(clang -dumpversion | cut -d. -f1)
 install_missing "libclang-rt-${clang_major}-dev" "libc++-${clang_major}-dev" "libc++abi-${clang_major}-dev"
 
 # The WebAssembly build (Emscripten, which needs node-acorn), run under node,
-# and the playground's browser test (npm, Chromium). node and npm may come
-# from elsewhere than Debian (NodeSource's nodejs holds npm and conflicts
-# with Debian's npm), so each is installed only when its command is missing.
+# and the playground's browser test (Chromium; npm came with the test set).
 install_missing emscripten node-acorn chromium
-command -v node >/dev/null 2>&1 || install_missing nodejs
-command -v npm >/dev/null 2>&1 || install_missing npm
 
-# The language server: nlohmann/json to build it, Neovim for its editor
-# test (its node client's modules come from lsp/test/node's lock file), and
-# tmux for the picture of it in the README.
-install_missing nlohmann-json3-dev neovim tmux
+# tmux, for the picture of the language server in Neovim in the README.
+install_missing tmux
