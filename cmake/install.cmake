@@ -161,7 +161,9 @@ install(FILES
 
 # The pkg-config file finds the prefix from where it stands, so that it is
 # right for whatever prefix the tree is installed into (cmake --install
-# --prefix, DESTDIR, a copied tree).
+# --prefix, DESTDIR, a copied tree). An install under /usr, as in the
+# Debian packages, names the prefix itself, so that pkg-config prints
+# plain paths (/usr/include, not .../pkgconfig/../../../include).
 set(LEXER_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(lexer_pc_prefix "${CMAKE_INSTALL_PREFIX}")
@@ -192,6 +194,15 @@ Cflags: -I\${includedir}${lexer_pc_cflags}
 ")
 install(FILES "${PROJECT_BINARY_DIR}/lexer.pc" DESTINATION ${LEXER_INSTALL_PKGCONFIGDIR}
   COMPONENT development)
+if(NOT IS_ABSOLUTE "${LEXER_INSTALL_PKGCONFIGDIR}")
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(pc \"\$ENV{DESTDIR}/usr/${LEXER_INSTALL_PKGCONFIGDIR}/lexer.pc\")
+      file(READ \"\${pc}\" text)
+      string(REGEX REPLACE \"^prefix=[^\\n]*\" \"prefix=/usr\" text \"\${text}\")
+      file(WRITE \"\${pc}\" \"\${text}\")
+    endif()" COMPONENT development)
+endif()
 
 # An install that strips (cmake --install --strip, and cpack, which strips
 # the packages' binaries) also drops the sections that only name the

@@ -52,8 +52,8 @@ find_program(LEXER_FILE_PROGRAM file)
 mark_as_advanced(LEXER_DPKG_SHLIBDEPS LEXER_DPKG_ARCHITECTURE LEXER_FILE_PROGRAM)
 # Where they cannot be made, lexer_no_deb says why: cpack -G DEB then
 # fails with that reason instead of making one package of everything, and
-# LEXER_DEBIAN_PACKAGES=ON, which asks for them, stops the configure.
-option(LEXER_DEBIAN_PACKAGES "Stop the configure unless cpack can make the Debian packages" OFF)
+# LEXER_REQUIRE_DEB=ON, which asks for them, stops the configure.
+option(LEXER_REQUIRE_DEB "Stop the configure unless cpack can make the Debian packages" OFF)
 set(lexer_no_deb "")
 set(lexer_deb_bits "")
 math(EXPR lexer_pointer_bits "${CMAKE_SIZEOF_VOID_P} * 8")
@@ -84,7 +84,7 @@ else()
   endif()
 endif()
 if(lexer_no_deb)
-  if(LEXER_DEBIAN_PACKAGES)
+  if(LEXER_REQUIRE_DEB)
     # Indented, so that CMake prints it as the one line it is.
     message(FATAL_ERROR " cpack cannot make the Debian packages: ${lexer_no_deb}")
   endif()
