@@ -76,6 +76,16 @@ prepare_root() {
   mount -t proc proc "$r/proc"
   mount --bind /dev "$r/dev"
   git clone -q "$checkout" "$r/home/user/project"
+  # The root trusts the certificate authorities this machine trusts, so
+  # that HTTPS (npm's registry) works from it wherever it works from here,
+  # behind a proxy of the site's too; a later update of the store keeps
+  # the local ones.
+  if [ -d /usr/local/share/ca-certificates ]; then
+    cp -r /usr/local/share/ca-certificates/. "$r/usr/local/share/ca-certificates/"
+  fi
+  if [ -s /etc/ssl/certs/ca-certificates.crt ]; then
+    cp /etc/ssl/certs/ca-certificates.crt "$r/etc/ssl/certs/ca-certificates.crt"
+  fi
   if chroot "$r" dpkg-query -W -f='${Status}' file 2>/dev/null | grep -q "install ok installed"; then
     chroot "$r" env DEBIAN_FRONTEND=noninteractive apt-get purge -y file >/dev/null
   fi

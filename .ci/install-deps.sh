@@ -18,8 +18,9 @@
 #                                   language server's picture (tmux) and the
 #                                   fresh-machine check
 #
-# Runs apt-get as root, through sudo when not root. Packages already
-# installed are left alone, and nothing is fetched when none is missing.
+# Runs apt-get as root, through sudo when not root (and says what is
+# missing when neither). Packages already installed are left alone, and
+# nothing is fetched when none is missing.
 set -euo pipefail
 
 set_name="${1:-test}"
@@ -36,14 +37,11 @@ if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>
   exit 1
 fi
 
+# Root runs apt-get itself, anyone else through sudo; without sudo, a
+# user who is not root is told in one line what is missing.
 as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
-    as_root=(sudo)
-  else
-    echo "install-deps.sh: not root and no sudo; run it as root" >&2
-    exit 1
-  fi
+if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
 fi
 
 updated=no
@@ -55,6 +53,10 @@ install_missing() {
       missing+=("$package")
   done
   ((${#missing[@]} > 0)) || return 0
+  if [ "$(id -u)" -ne 0 ] && ((${#as_root[@]} == 0)); then
+    echo "install-deps.sh: missing ${missing[*]}; not root and no sudo: run it as root, or install them" >&2
+    exit 1
+  fi
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   if [ "$updated" = no ]; then

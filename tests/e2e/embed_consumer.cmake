@@ -41,6 +41,11 @@ if(EVERY_OPTION)
   list(APPEND embed_args -DLEXER_BUILD_PROGRAM=ON -DLEXER_BUILD_TESTS=ON -DBUILD_TESTING=ON
        -DLEXER_BUILD_BENCHMARKS=ON -DLEXER_BUILD_FUZZERS=ON -DLEXER_INSTALL=ON
        -DLEXER_WARNINGS_AS_ERRORS=ON)
+  # GoogleTest as this build has it: built from its sources where the
+  # installed one does not fit the compiler (libc++, -m32, a cross build).
+  if(NOT "${GTEST_SOURCE_DIR}" STREQUAL "")
+    list(APPEND embed_args "-DLEXER_GTEST_SOURCE_DIR=${GTEST_SOURCE_DIR}")
+  endif()
 elseif(BUILD_PROGRAM)
   list(APPEND embed_args -DLEXER_BUILD_PROGRAM=ON)
   set(expected_targets lexer_dialogue lexer_library lexer_program)
