@@ -56,8 +56,8 @@ if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 (cd "$root" && cmake --preset bench -B "$build" "${generator[@]}") >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j"$jobs" --target lexer_program bench_lexer \
-  generate_program output_floor needed_bytes
+cmake --build "$build" -j"$jobs" --target lexer_program lexer_bench_lexer \
+  lexer_bench_generate_program lexer_bench_output_floor lexer_bench_needed_bytes
 mkdir -p "$data"
 
 echo "== machine"

@@ -3,13 +3,15 @@
 #
 #   cmake --install <build> --prefix <P>
 #
-# installs the program as <P>/bin/lexer with its manual page lexer(1), the
+# installs what the build built: the program as <P>/bin/lexer with its
+# manual page lexer(1), the language server lexer-lsp with lexer-lsp(1)
+# where it was built (a build of the program alone leaves it out), the
 # library (static or shared), its header as <P>/include/lexer/lexer.h, a
 # CMake package in <P>/<libdir>/cmake/lexer, a pkg-config file
 # <P>/<libdir>/pkgconfig/lexer.pc and the licence, README and changes in
 # <P>/share/doc/lexer, so that another project can write
 #
-#   find_package(lexer 1.1 REQUIRED)
+#   find_package(lexer 1.2 REQUIRED)
 #   target_link_libraries(app PRIVATE lexer::lexer)
 #
 # or compile with `pkg-config --cflags --libs lexer`, and include
@@ -37,11 +39,17 @@ endif()
 # version filled in and compressed as Debian wants it where gzip is at hand
 # (-n: no name or time in the file, so that the same page makes the same
 # bytes). Sets INSTALLED_VAR to its path in the install tree and BUILT_VAR
-# to the page as built.
+# to the page as built. With a TARGET after them, the page is put in place
+# when that program is built, and installed only then, so that an install
+# after a build of some targets installs the pages of what was built.
 find_program(LEXER_GZIP gzip)
 mark_as_advanced(LEXER_GZIP)
 function(lexer_install_manual_page name installed_var built_var)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "TARGET" "")
   set(page "${PROJECT_BINARY_DIR}/man/${name}.1")
+  if(arg_TARGET)
+    set(page "${PROJECT_BINARY_DIR}/man-source/${name}.1")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/doc/${name}.1 ${page} @ONLY)
   set(installed "${CMAKE_INSTALL_MANDIR}/man1/${name}.1")
   if(LEXER_GZIP)
@@ -52,19 +60,32 @@ function(lexer_install_manual_page name installed_var built_var)
     string(APPEND page .gz)
     string(APPEND installed .gz)
   endif()
-  install(FILES "${page}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  if(arg_TARGET)
+    get_filename_component(page_name "${page}" NAME)
+    set(source "${page}")
+    set(page "${PROJECT_BINARY_DIR}/man/${page_name}")
+    add_custom_command(OUTPUT "${page}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${page}"
+      DEPENDS "${source}" VERBATIM)
+    add_custom_target(${arg_TARGET}_manual_page DEPENDS "${page}")
+    add_dependencies(${arg_TARGET} ${arg_TARGET}_manual_page)
+    install(FILES "${page}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program OPTIONAL)
+  else()
+    install(FILES "${page}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  endif()
   set(${installed_var} "${installed}" PARENT_SCOPE)
   set(${built_var} "${page}" PARENT_SCOPE)
 endfunction()
 
 # Under /usr the shared library is in a folder the loader searches anyway,
 # so an installed program of ours drops its run path there, as Debian asks
-# of its packages.
+# of its packages. (A program that was not built was not installed.)
 function(lexer_drop_run_path_under_usr target)
   if(UNIX AND NOT APPLE AND lexer_library_type STREQUAL "SHARED_LIBRARY")
     install(CODE "
-      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-        file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")
+      set(lexer_installed \"\$ENV{DESTDIR}/usr/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\")
+      if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\" AND EXISTS \"\${lexer_installed}\")
+        file(RPATH_REMOVE FILE \"\${lexer_installed}\")
       endif()" COMPONENT program)
   endif()
 endfunction()
@@ -88,12 +109,13 @@ if(TARGET lexer_program)
   lexer_install_manual_page(lexer LEXER_INSTALL_MAN_PAGE lexer_man_page)
 endif()
 
-# The language server, where the build has it, installs with the program
-# (lsp/CMakeLists.txt), and so does its manual page; under /usr it drops its
-# run path as the program does.
+# The language server, where the build has it and has built it, installs
+# with the program (lsp/CMakeLists.txt), and so does its manual page; under
+# /usr it drops its run path as the program does.
 if(TARGET lexer_lsp)
   lexer_drop_run_path_under_usr(lexer_lsp)
-  lexer_install_manual_page(lexer-lsp LEXER_INSTALL_SERVER_MAN_PAGE lexer_server_man_page)
+  lexer_install_manual_page(lexer-lsp LEXER_INSTALL_SERVER_MAN_PAGE lexer_server_man_page
+    TARGET lexer_lsp)
 endif()
 
 # A shared library is LIBRARY on ELF and Mach-O systems; on Windows the DLL
@@ -105,8 +127,9 @@ install(TARGETS lexer_library
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lexer COMPONENT development)
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md
-              ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+# The licence goes beside them (CMakeLists.txt), except in a build that
+# makes the Debian packages.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 
 install(EXPORT lexerTargets
@@ -138,7 +161,9 @@ install(FILES
 
 # The pkg-config file finds the prefix from where it stands, so that it is
 # right for whatever prefix the tree is installed into (cmake --install
-# --prefix, DESTDIR, a copied tree).
+# --prefix, DESTDIR, a copied tree). An install under /usr, as in the
+# Debian packages, names the prefix itself, so that pkg-config prints
+# plain paths (/usr/include, not .../pkgconfig/../../../include).
 set(LEXER_INSTALL_PKGCONFIGDIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(lexer_pc_prefix "${CMAKE_INSTALL_PREFIX}")
@@ -169,3 +194,45 @@ Cflags: -I\${includedir}${lexer_pc_cflags}
 ")
 install(FILES "${PROJECT_BINARY_DIR}/lexer.pc" DESTINATION ${LEXER_INSTALL_PKGCONFIGDIR}
   COMPONENT development)
+if(NOT IS_ABSOLUTE "${LEXER_INSTALL_PKGCONFIGDIR}")
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(pc \"\$ENV{DESTDIR}/usr/${LEXER_INSTALL_PKGCONFIGDIR}/lexer.pc\")
+      file(READ \"\${pc}\" text)
+      string(REGEX REPLACE \"^prefix=[^\\n]*\" \"prefix=/usr\" text \"\${text}\")
+      file(WRITE \"\${pc}\" \"\${text}\")
+    endif()" COMPONENT development)
+endif()
+
+# An install that strips (cmake --install --strip, and cpack, which strips
+# the packages' binaries) also drops the sections that only name the
+# compiler (.comment, .note), as Debian's own packages do.
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF" AND CMAKE_STRIP AND NOT APPLE)
+  set(lexer_stripped_program "")
+  foreach(target lexer_program lexer_lsp)
+    if(TARGET ${target})
+      list(APPEND lexer_stripped_program "${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>")
+    endif()
+  endforeach()
+  set(lexer_stripped_runtime "")
+  if(lexer_library_type STREQUAL "SHARED_LIBRARY")
+    set(lexer_stripped_runtime "${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:lexer_library>")
+  endif()
+  foreach(component program runtime)
+    if(lexer_stripped_${component})
+      install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+          foreach(file ${lexer_stripped_${component}})
+            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")
+            if(EXISTS \"\${file}\" AND NOT IS_SYMLINK \"\${file}\")
+              execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\${file}\"
+                RESULT_VARIABLE rc)
+              if(NOT rc EQUAL 0)
+                message(FATAL_ERROR \"${CMAKE_STRIP} could not strip \${file}\")
+              endif()
+            endif()
+          endforeach()
+        endif()" COMPONENT ${component})
+    endif()
+  endforeach()
+endif()

@@ -50,23 +50,49 @@ find_program(LEXER_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(LEXER_DPKG_ARCHITECTURE dpkg-architecture)
 find_program(LEXER_FILE_PROGRAM file)
 mark_as_advanced(LEXER_DPKG_SHLIBDEPS LEXER_DPKG_ARCHITECTURE LEXER_FILE_PROGRAM)
+# Where they cannot be made, lexer_no_deb says why: cpack -G DEB then
+# fails with that reason instead of making one package of everything, and
+# LEXER_REQUIRE_DEB=ON, which asks for them, stops the configure.
+option(LEXER_REQUIRE_DEB "Stop the configure unless cpack can make the Debian packages" OFF)
+set(lexer_no_deb "")
 set(lexer_deb_bits "")
-if(LEXER_DPKG_SHLIBDEPS AND LEXER_DPKG_ARCHITECTURE AND NOT CMAKE_CROSSCOMPILING
-   AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-  if(NOT LEXER_FILE_PROGRAM)
-    message(STATUS "the file program not found, so cpack makes no .deb: install it (Debian and Ubuntu: file) and configure again")
-  elseif(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    message(STATUS "cpack makes the Debian packages in a build configured with -DCMAKE_INSTALL_PREFIX=/usr")
-  elseif(NOT LEXER_GZIP OR NOT TARGET lexer_program)
-    message(STATUS "cpack makes the Debian packages in a build of the program with gzip at hand")
-  else()
-    execute_process(COMMAND ${LEXER_DPKG_ARCHITECTURE} -qDEB_HOST_ARCH_BITS
-      OUTPUT_VARIABLE lexer_deb_bits OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+math(EXPR lexer_pointer_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING)
+  set(lexer_no_deb "the Debian packages are made in a native Linux build, not for ${CMAKE_SYSTEM_NAME}")
+  set(LEXER_NO_DEB_SHORT "not a native Linux build")
+elseif(NOT LEXER_DPKG_SHLIBDEPS OR NOT LEXER_DPKG_ARCHITECTURE)
+  set(lexer_no_deb "dpkg-shlibdeps not found: install it (Debian and Ubuntu: bash .ci/install-deps.sh deb, or apt-get install dpkg-dev file) and configure again")
+  set(LEXER_NO_DEB_SHORT "dpkg-shlibdeps not found")
+elseif(NOT LEXER_FILE_PROGRAM)
+  set(lexer_no_deb "the file program not found: install it (Debian and Ubuntu: bash .ci/install-deps.sh deb, or apt-get install file) and configure again")
+  set(LEXER_NO_DEB_SHORT "file not found")
+elseif(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(lexer_no_deb "the Debian packages are made in a build configured with -DCMAKE_INSTALL_PREFIX=/usr, not ${CMAKE_INSTALL_PREFIX}")
+  set(LEXER_NO_DEB_SHORT "not under the prefix /usr")
+elseif(NOT LEXER_GZIP)
+  set(lexer_no_deb "gzip not found: install it and configure again")
+  set(LEXER_NO_DEB_SHORT "gzip not found")
+elseif(NOT TARGET lexer_program)
+  set(lexer_no_deb "the Debian packages are made in a build of the program (LEXER_BUILD_PROGRAM=ON)")
+  set(LEXER_NO_DEB_SHORT "no program built")
+else()
+  execute_process(COMMAND ${LEXER_DPKG_ARCHITECTURE} -qDEB_HOST_ARCH_BITS
+    OUTPUT_VARIABLE lexer_deb_bits OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT lexer_deb_bits STREQUAL lexer_pointer_bits)
+    set(lexer_no_deb "the Debian packages are made for the host's architecture (${lexer_deb_bits}-bit), not a ${lexer_pointer_bits}-bit build")
+    set(LEXER_NO_DEB_SHORT "not the host architecture")
   endif()
 endif()
-math(EXPR lexer_pointer_bits "${CMAKE_SIZEOF_VOID_P} * 8")
+if(lexer_no_deb)
+  if(LEXER_REQUIRE_DEB)
+    # Indented, so that CMake prints it as the one line it is.
+    message(FATAL_ERROR " cpack cannot make the Debian packages: ${lexer_no_deb}")
+  endif()
+  message(STATUS "cpack makes no Debian package: ${lexer_no_deb}")
+endif()
+set(CPACK_LEXER_NO_DEB "${lexer_no_deb}")
 set(LEXER_DEBIAN_PACKAGES "")
-if(lexer_deb_bits STREQUAL lexer_pointer_bits)
+if(NOT lexer_no_deb)
   list(APPEND CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -108,6 +134,18 @@ category. This package holds the shared library.")
     # place of the others once the package is made.
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+    # And a symbols file, written after each link of the library from what
+    # it exports (debian_symbols.cmake).
+    set(lexer_symbols_file "${PROJECT_BINARY_DIR}/debian/liblexer${PROJECT_VERSION_MAJOR}-control/symbols")
+    add_custom_command(TARGET lexer_library POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:lexer_library>
+        -DSONAME=$<TARGET_SONAME_FILE_NAME:lexer_library>
+        -DPACKAGE=liblexer${PROJECT_VERSION_MAJOR} -DDEV_PACKAGE=liblexer-dev -DVERSION=${PROJECT_VERSION}
+        -DOUTPUT=${lexer_symbols_file}
+        -P ${PROJECT_SOURCE_DIR}/cmake/debian_symbols.cmake
+      VERBATIM)
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${lexer_symbols_file}")
+    set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     find_program(LEXER_DPKG_DEB dpkg-deb)
     mark_as_advanced(LEXER_DPKG_DEB)
     set(CPACK_LEXER_DPKG_DEB "${LEXER_DPKG_DEB}")
@@ -169,10 +207,14 @@ License: Expat
 endif()
 
 # Each Debian package has a summary line of its own, the first line of its
-# description, so the project's summary is not put before it there.
+# description, so the project's summary is not put before it there. A
+# build that cannot make them makes none.
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake")
 file(WRITE "${CPACK_PROJECT_CONFIG_FILE}" [=[
 if(CPACK_GENERATOR STREQUAL "DEB")
+  if(CPACK_LEXER_NO_DEB)
+    message(FATAL_ERROR "cpack makes no Debian package in this build: ${CPACK_LEXER_NO_DEB}")
+  endif()
   unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
 endif()
 ]=])

@@ -21,7 +21,7 @@ cmake -S web/bench -B build-bench-scan -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench-scan -j "${LEXER_BENCH_JOBS:-4}" --target bench_scan >/dev/null
 if [ ! -f build-wasm/bin/bench_scan.js ]; then
   cmake --preset wasm >/dev/null
-  cmake --build --preset wasm -j "${LEXER_BENCH_JOBS:-4}" --target bench_scan >/dev/null
+  cmake --build --preset wasm -j "${LEXER_BENCH_JOBS:-4}" --target lexer_bench_scan >/dev/null
 fi
 
 pin=()

@@ -67,8 +67,8 @@ endif()
 
 # The consumer program is where the generator put it.
 function(find_consumer out_var build_dir)
-  foreach(candidate "${build_dir}/lexer_consumer" "${build_dir}/lexer_consumer.exe"
-                    "${build_dir}/${CONFIG}/lexer_consumer" "${build_dir}/${CONFIG}/lexer_consumer.exe")
+  foreach(candidate "${build_dir}/bin/lexer_consumer" "${build_dir}/bin/lexer_consumer.exe"
+                    "${build_dir}/bin/${CONFIG}/lexer_consumer" "${build_dir}/bin/${CONFIG}/lexer_consumer.exe")
     if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
       set(${out_var} "${candidate}" PARENT_SCOPE)
       return()

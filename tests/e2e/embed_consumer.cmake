@@ -9,7 +9,12 @@
 # The lexer project must leave the build type alone, register none of its
 # own tests, define no target but the library (and the program when
 # BUILD_PROGRAM=ON asks for it), and give the consumer a library that
-# builds, links and runs.
+# builds, links and runs. With EVERY_OPTION=ON every option of the lexer
+# project is on (the program, the tests, the benchmarks, the fuzz targets,
+# the install rules, warnings as errors): every target it defines must
+# carry its prefix, the whole build must succeed beside the consumer's own
+# targets lexer, bench_lexer and unit_tests, and the consumer's programs
+# lexer and bench_lexer in its bin/ must still be its own.
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
@@ -32,9 +37,18 @@ else()
   fail("EMBED must be subdirectory or fetch, not '${EMBED}'")
 endif()
 set(expected_targets lexer_library)
-if(BUILD_PROGRAM)
+if(EVERY_OPTION)
+  list(APPEND embed_args -DLEXER_BUILD_PROGRAM=ON -DLEXER_BUILD_TESTS=ON -DBUILD_TESTING=ON
+       -DLEXER_BUILD_BENCHMARKS=ON -DLEXER_BUILD_FUZZERS=ON -DLEXER_INSTALL=ON
+       -DLEXER_WARNINGS_AS_ERRORS=ON)
+  # GoogleTest as this build has it: built from its sources where the
+  # installed one does not fit the compiler (libc++, -m32, a cross build).
+  if(NOT "${GTEST_SOURCE_DIR}" STREQUAL "")
+    list(APPEND embed_args "-DLEXER_GTEST_SOURCE_DIR=${GTEST_SOURCE_DIR}")
+  endif()
+elseif(BUILD_PROGRAM)
   list(APPEND embed_args -DLEXER_BUILD_PROGRAM=ON)
-  list(APPEND expected_targets lexer_program)
+  set(expected_targets lexer_dialogue lexer_library lexer_program)
 endif()
 
 set(consumer_build "${work}/consumer-build")
@@ -47,10 +61,59 @@ if(NOT build_type STREQUAL "CMAKE_BUILD_TYPE:STRING=Debug")
   fail("the embedded project changed the build type: ${build_type}")
 endif()
 file(STRINGS "${consumer_build}/lexer-targets.txt" targets)
-if(NOT targets STREQUAL expected_targets)
+if(EVERY_OPTION)
+  # GoogleTest's own targets, where it is built from its sources inside
+  # the lexer project, keep their names.
+  set(unprefixed "${targets}")
+  list(FILTER unprefixed EXCLUDE REGEX "^(lexer_.*|gtest|gtest_main)$")
+  if(unprefixed OR NOT "lexer_program" IN_LIST targets)
+    fail("the embedded project defined targets without its prefix: '${unprefixed}' (all: '${targets}')")
+  endif()
+elseif(NOT targets STREQUAL expected_targets)
   fail("the embedded project defined the targets '${targets}', expected '${expected_targets}'")
 endif()
-run(ignored "${CMAKE_COMMAND}" --build "${consumer_build}" --config Debug)
+run(ignored "${CMAKE_COMMAND}" --build "${consumer_build}" --config Debug --parallel 2)
+
+if(EVERY_OPTION)
+  # The consumer's programs are its own; the lexer program is in a folder
+  # of the lexer project's build, and runs.
+  set(CONFIG Debug)
+  foreach(program lexer bench_lexer)
+    set(found "")
+    foreach(candidate "${consumer_build}/bin/${program}" "${consumer_build}/bin/${program}.exe"
+                      "${consumer_build}/bin/Debug/${program}" "${consumer_build}/bin/Debug/${program}.exe")
+      if(EXISTS "${candidate}")
+        set(found "${candidate}")
+      endif()
+    endforeach()
+    if(NOT found)
+      fail("the consumer's own program ${program} is not in its bin/")
+    endif()
+    run(out ${EMULATOR} "${found}")
+    if(NOT out MATCHES "^the consumer's own ${program}\r?\n$")
+      fail("${found} is no longer the consumer's own program: it wrote\n${out}")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE ours LIST_DIRECTORIES false "${consumer_build}/lexer-build/bin/lexer"
+       "${consumer_build}/lexer-build/bin/lexer.exe" "${consumer_build}/lexer-build/bin/*/lexer"
+       "${consumer_build}/lexer-build/bin/*/lexer.exe")
+  if(NOT ours)
+    fail("no lexer program in the lexer project's own folder ${consumer_build}/lexer-build/bin")
+  endif()
+  list(GET ours 0 ours)
+  # A DLL of ours is where the consumer keeps its programs.
+  add_library_search_path("${consumer_build}/bin")
+  execute_process(COMMAND ${EMULATOR} "${ours}" INPUT_FILE "${CMAKE_CURRENT_LIST_DIR}/fixtures/empty_program.in"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT out MATCHES "Press Q to quit $")
+    fail("${ours}: status ${rc}\n${out}${err}")
+  endif()
+  find_consumer(consumer_exe "${consumer_build}")
+  expect_consumer_output("${consumer_exe}")
+  file(REMOVE_RECURSE "${work}")
+  message(STATUS "every option on inside another project: no clash, and the library and the program run")
+  return()
+endif()
 
 run(listed "${CMAKE_CTEST_COMMAND}" --test-dir "${consumer_build}" -N -C Debug)
 string(REGEX MATCHALL "Test +#[0-9]+: [^\n]*" tests "${listed}")

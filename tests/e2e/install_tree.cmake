@@ -5,7 +5,8 @@
 # and the documents. Expects INSTALL_BINDIR, INSTALL_LIBDIR,
 # INSTALL_INCLUDEDIR, INSTALL_DOCDIR, PROGRAM_NAME, LIBRARY_FILES (the
 # library's files, as the build makes them) and MAN_PAGE; DEBIAN_DOCS adds
-# the copyright file and changelog of each Debian package the build makes;
+# the copyright file and changelog of each Debian package the build makes,
+# in place of the licence;
 # SERVER_NAME and SERVER_MAN_PAGE when the build has the language server.
 function(expected_install_tree out_var)
   set(cmakedir "${INSTALL_LIBDIR}/cmake/lexer")
@@ -15,15 +16,19 @@ function(expected_install_tree out_var)
     ${LIBRARY_FILES}
     "${INSTALL_LIBDIR}/pkgconfig/lexer.pc"
     "${INSTALL_DOCDIR}/CHANGELOG.md"
-    "${INSTALL_DOCDIR}/LICENSE"
     "${INSTALL_DOCDIR}/README.md"
     "${cmakedir}/lexerConfig.cmake"
     "${cmakedir}/lexerConfigVersion.cmake"
     "${cmakedir}/lexerTargets.cmake"
     "${MAN_PAGE}")
+  # A build that makes the Debian packages has the licence in their
+  # copyright files instead.
   foreach(package IN LISTS DEBIAN_DOCS)
     list(APPEND expected "share/doc/${package}/copyright" "share/doc/${package}/changelog.gz")
   endforeach()
+  if("${DEBIAN_DOCS}" STREQUAL "")
+    list(APPEND expected "${INSTALL_DOCDIR}/LICENSE")
+  endif()
   foreach(file IN LISTS ARGN)
     list(APPEND expected "${cmakedir}/${file}")
   endforeach()

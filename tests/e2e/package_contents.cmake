@@ -4,8 +4,10 @@
 # each holds: the .tar.gz the install tree under lexer-<version>-<system>/,
 # and, with DEB=ON, the Debian packages lexer, liblexer-dev and (SHARED=ON)
 # liblexer1 the install tree under /usr between them (dpkg-deb -c), each
-# with its name, a maintainer as Name <address>, and its dependencies; with
-# LINTIAN, lintian finds no error and no warning in them.
+# with its name, a maintainer as Name <address>, and its dependencies, the
+# runtime package with a symbols file that lists what its library exports;
+# with LINTIAN, lintian -I --pedantic finds nothing to say of them, not
+# even an informational or pedantic tag.
 cmake_minimum_required(VERSION 3.20)
 
 include(${CMAKE_CURRENT_LIST_DIR}/require_variables.cmake)
@@ -121,12 +123,42 @@ if(DEB)
     endforeach()
   endforeach()
 
-  # Debian's policy, as lintian checks it: no error and no warning.
+  # The symbols file lists every function the shared library exports.
+  if(SHARED)
+    file(GLOB runtime_deb "${work}/liblexer1_${VERSION}_*.deb")
+    run(ignored "${DPKG_DEB}" -e "${runtime_deb}" "${work}/liblexer1-control")
+    run(ignored "${DPKG_DEB}" -x "${runtime_deb}" "${work}/liblexer1-files")
+    file(STRINGS "${work}/liblexer1-control/symbols" symbols_lines)
+    list(POP_FRONT symbols_lines header)
+    if(NOT header MATCHES "^liblexer\\.so\\.1 liblexer1 #MINVER#$")
+      fail("the symbols file of liblexer1 begins '${header}'")
+    endif()
+    set(listed)
+    foreach(line IN LISTS symbols_lines)
+      if(line MATCHES "^ ([^ @]+)@Base ${VERSION}$")
+        list(APPEND listed "${CMAKE_MATCH_1}")
+      elseif(NOT line MATCHES "^\\* Build-Depends-Package: liblexer-dev$")
+        fail("unexpected line in the symbols file of liblexer1: '${line}'")
+      endif()
+    endforeach()
+    file(GLOB_RECURSE shipped "${work}/liblexer1-files/*/liblexer.so.1.*")
+    run(listing "${NM}" -D --defined-only "${shipped}")
+    string(REGEX MATCHALL "[0-9a-f]+ [TW] [^\n]+" exported "${listing}")
+    list(TRANSFORM exported REPLACE "^[0-9a-f]+ [TW] " "")
+    list(SORT exported)
+    list(SORT listed)
+    if(NOT listed STREQUAL exported OR listed STREQUAL "")
+      fail("the symbols file of liblexer1 lists\n  ${listed}\nthe library exports\n  ${exported}")
+    endif()
+  endif()
+
+  # Debian's policy, as lintian checks it: not a tag, down to the
+  # informational and pedantic ones.
   if(LINTIAN)
-    execute_process(COMMAND "${LINTIAN}" --fail-on error,warning ${debs}
+    execute_process(COMMAND "${LINTIAN}" -I --pedantic --fail-on error,warning,info,pedantic ${debs}
       RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-      fail("lintian finds the Debian packages wanting (${rc}):\n${out}${err}")
+    if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EWIPXO]: ")
+      fail("lintian -I --pedantic finds the Debian packages wanting (${rc}):\n${out}${err}")
     endif()
   endif()
 endif()
