@@ -90,8 +90,17 @@ struct flatSink {
   }
   void end() { ++line; }
 
+  // Once some of the text is scanned, its tokens a byte so far, with a
+  // little to spare, give the room for the whole text: one or two moves of
+  // the arrays, not one for each doubling.
   void grow(std::size_t needed) {
-    room = std::max({needed, 2 * room, std::size_t{1024}});
+    std::size_t next = std::max({needed, room + room / 2, std::size_t{4096}});
+    if (lineStart >= 16384) {
+      const std::uint64_t estimate =
+          std::uint64_t{used} * table->textSize / lineStart;
+      next = std::max(next, static_cast<std::size_t>(estimate + estimate / 16));
+    }
+    room = next;
     table->tokenStarts.resize(room);
     table->tokenLengths.resize(room);
     table->tokenCategories.resize(room);
