@@ -32,7 +32,9 @@
 # (rounds of the library benchmarks and of the flat comparison, each
 # running every benchmark once in an order of its own, default 7 and 11),
 # CPUS (the cores to run the measurements on, as taskset -c takes them, for
-# example 2,3; unset: any), JOBS (build jobs, default 4).
+# example 2,3; unset: any), JOBS (build jobs, default 4), CMAKE_ARGS
+# (more arguments for the configure step, split at blanks, for example
+# -DLEXER_WARNINGS_AS_ERRORS=OFF).
 set -euo pipefail
 
 mode=full
@@ -64,7 +66,8 @@ generator=()
 if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ]; then
   generator=(-G Ninja)
 fi
-(cd "$root" && cmake --preset bench -B "$build" "${generator[@]}") >"$build/configure.log" 2>&1 ||
+read -r -a cmake_args <<<"${CMAKE_ARGS:-}"
+(cd "$root" && cmake --preset bench -B "$build" "${generator[@]}" "${cmake_args[@]}") >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs" --target lexer_program bench_lexer \
   generate_program output_floor needed_bytes
