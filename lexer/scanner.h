@@ -43,6 +43,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -258,14 +259,15 @@ struct bitCursor {
 // its first byte is a letter (bit 8) or one of the three (bit 9); it is one
 // byte long (bit 10). A token whose first byte is none of the three passes
 // neither rule.
-inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
-  std::array<tokenCategory, 2048> categories{};
+inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
+  std::array<std::uint8_t, 2048> categories{};
   for (unsigned k = 0; k < 2048; ++k) {
     const wordKinds kinds{
         .letters = (k >> 4) & 15, .points = k & 15, .manyPoints = (k & 15) > 1};
-    categories[k] = (k & 0x200) == 0
-                        ? UNKNOWN
-                        : wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2);
+    categories[k] = static_cast<std::uint8_t>(
+        (k & 0x200) == 0
+            ? UNKNOWN
+            : wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2));
   }
   return categories;
 }();
@@ -286,7 +288,8 @@ inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
       (((points | letters) * kLanes) >> 56) | ((bytes << 2) & 0x100) |
       (word{kByteBits[bytes & 0xFF]} & kWordBit) << 8 | word{size == 1} << 10;
   return literalCategory(bytes, size,
-                         kFoundWordRule[static_cast<std::size_t>(rule)]);
+                         static_cast<tokenCategory>(
+                             kFoundWordRule[static_cast<std::size_t>(rule)]));
 }
 
 // What stores the tokens of a line the planes found: the sink's own writer
