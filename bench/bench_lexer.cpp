@@ -25,7 +25,16 @@
 // over the rounds, and each ratio as the median and range of the ratios
 // within a round.
 //
-// The benchmarks run on a warm heap: malloc is told to keep the memory it
+// --part=flat runs only the comparison of the flat token table: scanText
+// against the three-argument scanProgram filling fresh tables and against
+// re2c and flex filling the same flat arrays (re2c_flat_scanner.re,
+// flex_flat_scanner.l), each on both programs, fresh, with the time to free
+// the result left out and counted; before that each flat peer must build
+// exactly scanText's table on both programs, or the run stops with status
+// 1. It also measures the heap each result holds. --part=library runs the
+// rest; the default runs both.
+//
+// By default the benchmarks run on a warm heap: malloc is told to keep the memory it
 // is given back (no trimming, no separate mappings for blocks below 32 MB)
 // and every scan runs once untimed before it is timed. Otherwise a scan
 // that happens to get fresh pages from the kernel pays its page faults and
@@ -34,9 +43,12 @@
 // once (no fast bins), so that freeing the tables of the previous iteration
 // is done where it happens, outside the timed region, and not in the first
 // large allocation of the next scan. The cost of fresh memory is in the
-// whole program's figures of run.sh instead.
+// whole program's figures of run.sh instead. --untuned_heap leaves malloc
+// as a program gets it, and --count_free counts, in the library part, the
+// time to free the tables of a fresh scan (the flat part times both ways
+// always): together they give the figures a user of the library sees.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <malloc.h>  // mallopt, mallinfo2
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -60,6 +73,9 @@
 #include "lexer/lexer.h"
 #ifdef LEXER_BENCH_HAVE_FLEX
 #include "bench/flex_scanner.h"
+#endif
+#if defined(LEXER_BENCH_HAVE_FLEX) || defined(LEXER_BENCH_HAVE_RE2C)
+#include "bench/flat_peers.h"
 #endif
 #ifdef LEXER_BENCH_HAVE_RE2C
 #include "bench/re2c_scanner.h"
@@ -99,6 +115,11 @@ struct program {
 };
 
 std::size_t gProgramBytes = kDefaultProgramBytes;
+// --count_free: the fresh benchmarks of the library part count the time to
+// free the tables they filled.
+bool gCountFree = false;
+// false with --untuned_heap: malloc as a program gets it.
+bool gTunedHeap = true;
 
 constexpr std::size_t kMainIndent = 2;
 constexpr std::size_t kSparseIndent = 5;
@@ -181,13 +202,17 @@ std::vector<namedScanner> scanners() {
 // program's first scan does; the tables of the previous scan are freed
 // outside the timed region. Rescan: each timed scan fills the tables that
 // the previous scan of the same program left, which it must empty or reuse.
+// With `freeCounted`, a fresh scan's tables are freed inside the timed
+// region, as a program that scans and is done with the tables pays it.
 void timeScans(benchmark::State& state, const program& p, scanner scan,
-               bool rescan) {
+               bool rescan, bool freeCounted) {
   tables filled;
   const discardedCout quiet;
   scan(p.lines, filled);  // warm-up
+  freeCounted = freeCounted && !rescan;
+  if (freeCounted) filled.drop();
   for (auto _ : state) {
-    if (!rescan) {
+    if (!rescan && !freeCounted) {
       state.PauseTiming();
       filled.drop();
       state.ResumeTiming();
@@ -195,13 +220,76 @@ void timeScans(benchmark::State& state, const program& p, scanner scan,
     scan(p.lines, filled);
     benchmark::DoNotOptimize(filled.tokens.data());
     benchmark::DoNotOptimize(filled.categories.data());
+    if (freeCounted) filled.drop();
   }
   setThroughput(state, p);
 }
 
 void benchmarkScanner(benchmark::State& state, scanner scan, bool rescan,
                       std::size_t indent) {
-  timeScans(state, programOf(gProgramBytes, indent), scan, rescan);
+  timeScans(state, programOf(gProgramBytes, indent), scan, rescan,
+            gCountFree);
+}
+
+// A way to fill the flat token table from the program's text.
+using flatScanner = bool (*)(const char*, std::size_t, flatTokenTable&);
+
+bool libraryFlatScan(const char* text, std::size_t size,
+                     flatTokenTable& table) {
+  return scanText(text, size, LINE_FEED_ENDS, table);
+}
+
+struct namedFlatScanner {
+  const char* label;  // in the summary
+  const char* name;   // of its benchmarks, before "Free" and "_Sparse"
+  flatScanner scan;
+};
+
+// scanText and the peers filling the same arrays.
+std::vector<namedFlatScanner> flatScanners() {
+  std::vector<namedFlatScanner> all = {
+      {"scanText", "BM_FlatScanText", libraryFlatScan}};
+#ifdef LEXER_BENCH_HAVE_RE2C
+  all.push_back({"re2c, flat", "BM_FlatRe2c", re2cFlatScanText});
+#endif
+#ifdef LEXER_BENCH_HAVE_FLEX
+  all.push_back({"flex -Cf, flat", "BM_FlatFlex", flexFlatScanText});
+#endif
+  return all;
+}
+
+// Times `scan` filling a fresh flat table from the program's text, after
+// one untimed warm-up scan. The table of the previous scan is freed outside
+// the timed region, or inside it with `freeCounted`.
+void timeFlatScans(benchmark::State& state, const program& p,
+                   flatScanner scan, bool freeCounted) {
+  flatTokenTable table;
+  scan(p.text.c_str(), p.text.size(), table);  // warm-up
+  if (freeCounted) table = flatTokenTable();
+  for (auto _ : state) {
+    if (!freeCounted) {
+      state.PauseTiming();
+      table = flatTokenTable();
+      state.ResumeTiming();
+    }
+    scan(p.text.c_str(), p.text.size(), table);
+    benchmark::DoNotOptimize(table.tokenStarts.data());
+    benchmark::DoNotOptimize(table.lineStarts.data());
+    if (freeCounted) table = flatTokenTable();
+  }
+  setThroughput(state, p);
+}
+
+void benchmarkFlat(benchmark::State& state, flatScanner scan,
+                   bool freeCounted, std::size_t indent) {
+  timeFlatScans(state, programOf(gProgramBytes, indent), scan, freeCounted);
+}
+
+// The three-argument scanProgram, fresh, in the flat comparison.
+void benchmarkFlatScanProgram(benchmark::State& state, bool freeCounted,
+                              std::size_t indent) {
+  timeScans(state, programOf(gProgramBytes, indent), scanInto<scanProgram>,
+            false, freeCounted);
 }
 
 void BM_TokenizeLine(benchmark::State& state) {
@@ -261,9 +349,11 @@ void tableFillingFloor(benchmark::State& state, bool rescan,
         filled.categories[i] = p.scanned.categories[i];
       }
     } else {
-      state.PauseTiming();
-      filled.drop();
-      state.ResumeTiming();
+      if (!gCountFree) {
+        state.PauseTiming();
+        filled.drop();
+        state.ResumeTiming();
+      }
       filled.tokens.reserve(p.lines.size());
       filled.categories.reserve(p.lines.size());
       for (std::size_t i = 0; i < p.lines.size(); ++i) {
@@ -273,6 +363,7 @@ void tableFillingFloor(benchmark::State& state, bool rescan,
     }
     benchmark::DoNotOptimize(filled.tokens.data());
     benchmark::DoNotOptimize(filled.categories.data());
+    if (!rescan && gCountFree) filled.drop();
   }
   setThroughput(state, p);
 }
@@ -301,7 +392,7 @@ void BM_ScanProgramRescanOther(benchmark::State& state) {
 // scanProgram on a program of state.range(0) bytes, for the time per byte.
 void BM_ScanProgramBySize(benchmark::State& state) {
   timeScans(state, programOf(static_cast<std::size_t>(state.range(0))),
-            scanInto<scanProgram>, false);
+            scanInto<scanProgram>, false, gCountFree);
 }
 
 // Each peer must build scanProgram's tables on both programs, fresh and
@@ -339,6 +430,157 @@ bool peersAgree() {
     }
   }
   return agree;
+}
+
+// Where two flat tables first differ, in words; "" when they are equal.
+std::string firstDifference(const flatTokenTable& a, const flatTokenTable& b) {
+  if (a.textSize != b.textSize) return "the text sizes differ";
+  const std::size_t tokens = std::min(a.tokenCount(), b.tokenCount());
+  for (std::size_t k = 0; k < tokens; ++k) {
+    if (a.tokenStarts[k] != b.tokenStarts[k] ||
+        a.tokenLengths[k] != b.tokenLengths[k] ||
+        a.tokenCategories[k] != b.tokenCategories[k]) {
+      return "token " + std::to_string(k) + " is (" +
+             std::to_string(a.tokenStarts[k]) + ", " +
+             std::to_string(a.tokenLengths[k]) + ", " +
+             std::to_string(a.tokenCategories[k]) + ") against (" +
+             std::to_string(b.tokenStarts[k]) + ", " +
+             std::to_string(b.tokenLengths[k]) + ", " +
+             std::to_string(b.tokenCategories[k]) + ")";
+    }
+  }
+  if (a.tokenCount() != b.tokenCount()) {
+    return std::to_string(a.tokenCount()) + " tokens against " +
+           std::to_string(b.tokenCount());
+  }
+  const std::size_t lines = std::min(a.lineCount(), b.lineCount());
+  for (std::size_t k = 0; k < lines; ++k) {
+    if (a.lineStarts[k] != b.lineStarts[k] ||
+        a.lineFirstTokens[k] != b.lineFirstTokens[k]) {
+      return "line " + std::to_string(k) + " is (" +
+             std::to_string(a.lineStarts[k]) + ", " +
+             std::to_string(a.lineFirstTokens[k]) + ") against (" +
+             std::to_string(b.lineStarts[k]) + ", " +
+             std::to_string(b.lineFirstTokens[k]) + ")";
+    }
+  }
+  if (a.lineCount() != b.lineCount()) {
+    return std::to_string(a.lineCount()) + " lines against " +
+           std::to_string(b.lineCount());
+  }
+  if (a.tokenStarts.size() != a.tokenLengths.size() ||
+      a.tokenStarts.size() != a.tokenCategories.size() ||
+      a.lineStarts.size() != a.lineFirstTokens.size()) {
+    return "its arrays differ in length";
+  }
+  return "";
+}
+
+// scanText's table of a program, kept for the checks.
+const flatTokenTable& flatTableOf(std::size_t indent) {
+  static std::map<std::size_t, flatTokenTable> tables;
+  const auto found = tables.find(indent);
+  if (found != tables.end()) return found->second;
+  flatTokenTable& table = tables[indent];
+  const program& p = programOf(gProgramBytes, indent);
+  libraryFlatScan(p.text.c_str(), p.text.size(), table);
+  return table;
+}
+
+// scanText must give scanProgram's categories, token for token, or the
+// comparison would weigh different work; then each flat peer must build
+// exactly scanText's table on both programs, fresh and into the table of
+// another program. Says which one did not, and where.
+bool flatPeersAgree() {
+  const program& other = programOf(gProgramBytes, kMainIndent, kSeed + 1);
+  bool agree = true;
+  for (const std::size_t indent : {kMainIndent, kSparseIndent}) {
+    const char* name = indent == kMainIndent ? "main" : "sparse";
+    const program& p = programOf(gProgramBytes, indent);
+    const flatTokenTable& library = flatTableOf(indent);
+    std::vector<std::uint8_t> categories;
+    for (const std::vector<tokenCategory>& line : p.scanned.categories) {
+      for (const tokenCategory category : line) {
+        categories.push_back(static_cast<std::uint8_t>(category));
+      }
+    }
+    if (categories != library.tokenCategories) {
+      std::cout << "bench_lexer: scanText does not give scanProgram's "
+                << library.tokenCount() << " categories on the " << name
+                << " program (" << categories.size() << " tokens)\n";
+      agree = false;
+    }
+    for (const namedFlatScanner& peer : flatScanners()) {
+      for (const bool rescan : {false, true}) {
+        flatTokenTable table;
+        if (rescan) peer.scan(other.text.c_str(), other.text.size(), table);
+        const bool scanned = peer.scan(p.text.c_str(), p.text.size(), table);
+        const std::string difference = firstDifference(table, library);
+        if (scanned && difference.empty()) continue;
+        std::cout << "bench_lexer: " << peer.label << " does not build "
+                  << "scanText's table on the " << name << " program"
+                  << (rescan ? " into another's table" : "") << ": "
+                  << (scanned ? difference : "it failed") << "\n";
+        agree = false;
+      }
+    }
+  }
+  return agree;
+}
+
+// The heap in use, in bytes: malloc's blocks and its separate mappings,
+// with their headers.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// What the result of a fresh scan holds on the heap, per program.
+struct heapOfResult {
+  std::size_t bytes = 0;   // the whole result, by malloc's count
+  std::size_t tokens = 0;  // of the program
+  std::size_t lines = 0;   // of the result: program lines or text lines
+  // The flat table's arrays by their capacity: the token arrays and the
+  // line arrays; 0 for the vector tables.
+  std::size_t tokenArrays = 0;
+  std::size_t lineArrays = 0;
+};
+
+// label -> indent -> figures.
+std::map<std::string, std::map<std::size_t, heapOfResult>> gHeapOfResults;
+
+// Measures, by malloc's count, the heap that the result of one fresh scan
+// of each program holds, for each scanner of the flat comparison.
+void measureHeapOfResults() {
+  for (const std::size_t indent : {kMainIndent, kSparseIndent}) {
+    const program& p = programOf(gProgramBytes, indent);
+    {
+      const discardedCout quiet;
+      const std::size_t before = heapInUse();
+      tables filled;
+      scanProgram(p.lines, filled.tokens, filled.categories);
+      heapOfResult& figures = gHeapOfResults["scanProgram"][indent];
+      figures.bytes = heapInUse() - before;
+      figures.tokens = p.tokens;
+      figures.lines = p.lines.size();
+    }
+    for (const namedFlatScanner& s : flatScanners()) {
+      const std::size_t before = heapInUse();
+      flatTokenTable table;
+      s.scan(p.text.c_str(), p.text.size(), table);
+      heapOfResult& figures = gHeapOfResults[s.label][indent];
+      figures.bytes = heapInUse() - before;
+      figures.tokens = table.tokenCount();
+      figures.lines = table.lineCount();
+      figures.tokenArrays =
+          table.tokenStarts.capacity() * sizeof(std::uint32_t) +
+          table.tokenLengths.capacity() * sizeof(std::uint32_t) +
+          table.tokenCategories.capacity() * sizeof(std::uint8_t);
+      figures.lineArrays =
+          table.lineStarts.capacity() * sizeof(std::uint32_t) +
+          table.lineFirstTokens.capacity() * sizeof(std::uint32_t);
+    }
+  }
 }
 
 // Figures of one benchmark, one per round.
@@ -404,12 +646,187 @@ class summaryReporter : public benchmark::ConsoleReporter {
     if (load >= 0) loads_.push_back(load);
   }
 
+  // Which parts ran, for the summary.
+  void setParts(bool library, bool flat) {
+    library_ = library;
+    flat_ = flat;
+  }
+
   void printSummary() const {
     std::ostream& out = GetOutputStream();
     if (!loads_.empty()) {
       out << "\nload average (1 min) as the rounds started: "
           << text(spreadOf(loads_), "median %.1f (%.1f-%.1f)") << "\n";
     }
+    out << "heap: " << heapWords() << "\n";
+    if (library_) librarySummary(out);
+    if (flat_) flatSummary(out);
+    out.flush();
+  }
+
+ private:
+  static const char* heapWords() {
+    return gTunedHeap ? "tuned (mallopt: no trimming, no separate mappings "
+                        "below 32 MB, no fast bins)"
+                      : "as a program gets it (no mallopt)";
+  }
+
+  // The flat comparison: for each program and each way of counting the
+  // freeing, the throughput of each scanner and scanText's ratios to the
+  // others within each round; a Markdown table; then, last, one line of
+  // the ratios on the main program with the freeing counted.
+  void flatSummary(std::ostream& out) const {
+    struct column {
+      const char* words;
+      std::string mode;
+      std::string suffix;
+    };
+    const column columns[] = {{"main, freeing left out", "", ""},
+                              {"main, freeing counted", "Free", ""},
+                              {"sparse, freeing left out", "", "_Sparse"},
+                              {"sparse, freeing counted", "Free", "_Sparse"}};
+    std::vector<std::pair<std::string, std::string>> rates = {
+        {"scanText", "BM_FlatScanText"},
+        {"scanProgram, 3 arguments, fresh", "BM_FlatScanProgram"}};
+#ifdef LEXER_BENCH_HAVE_RE2C
+    rates.emplace_back("re2c, flat table", "BM_FlatRe2c");
+#endif
+#ifdef LEXER_BENCH_HAVE_FLEX
+    rates.emplace_back("flex -Cf, flat table", "BM_FlatFlex");
+#endif
+    const std::string us = "BM_FlatScanText";
+    const std::pair<const char*, std::string> against[] = {
+        {"scanProgram", "BM_FlatScanProgram"},
+        {"re2c", "BM_FlatRe2c"},
+        {"flex", "BM_FlatFlex"}};
+    char row[200];
+    out << "\nthe flat token table, fresh, heap " << heapWords()
+        << ";\nthroughput in MB/s and ratios of throughput within a round, "
+           "median (least-most) of "
+        << roundsOf(us) << " rounds:\n";
+    for (const column& c : columns) {
+      out << "  " << c.words << ":\n";
+      for (const auto& [label, base] : rates) {
+        std::snprintf(row, sizeof row, "    %-34s %s MB/s\n", label.c_str(),
+                      text(megabytes(base + c.mode + c.suffix),
+                           "%.1f (%.1f-%.1f)")
+                          .c_str());
+        out << row;
+      }
+      for (const auto& [label, base] : against) {
+        const spread r = ratio(us + c.mode + c.suffix, base + c.mode + c.suffix,
+                               false);
+        if (!r.known) continue;
+        std::snprintf(row, sizeof row, "    scanText / %-23s %s\n", label,
+                      text(r, "%.2f (%.2f-%.2f)").c_str());
+        out << row;
+      }
+    }
+    out << "\nheap held by the result of one fresh scan (malloc's count, "
+           "block headers included):\n";
+    for (const auto& [label, byProgram] : gHeapOfResults) {
+      for (const auto& [indent, h] : byProgram) {
+        std::snprintf(
+            row, sizeof row,
+            "  %-16s %-6s %9.1f MB, %5.1f bytes a token (%zu tokens), %6.1f "
+            "bytes a line (%zu lines)",
+            label.c_str(), indent == kMainIndent ? "main" : "sparse",
+            static_cast<double>(h.bytes) / 1e6,
+            static_cast<double>(h.bytes) / static_cast<double>(h.tokens),
+            h.tokens, static_cast<double>(h.bytes) / static_cast<double>(h.lines),
+            h.lines);
+        out << row;
+        if (h.tokenArrays != 0) {
+          std::snprintf(row, sizeof row,
+                        "; its token arrays %.2f bytes a token, its line "
+                        "arrays %.2f bytes a line",
+                        static_cast<double>(h.tokenArrays) /
+                            static_cast<double>(h.tokens),
+                        static_cast<double>(h.lineArrays) /
+                            static_cast<double>(h.lines));
+          out << row;
+        }
+        out << "\n";
+      }
+    }
+
+    // The table for bench/README.md.
+    char size[32];
+    std::snprintf(size, sizeof size, "%g MB",
+                  static_cast<double>(gProgramBytes) / 1e6);
+    out << "\nheap " << heapWords() << ":\n\n| " << size
+        << " program, fresh |";
+    for (const column& c : columns) out << " " << c.words << " |";
+    out << "\n| ---";
+    for (std::size_t k = 0; k < std::size(columns); ++k) out << " | ---";
+    out << " |\n";
+    for (const auto& [label, base] : rates) {
+      out << "| " << label << ", MB/s";
+      for (const column& c : columns) {
+        out << " | "
+            << text(megabytes(base + c.mode + c.suffix), "%.1f (%.1f-%.1f)");
+      }
+      out << " |\n";
+    }
+    for (const auto& [label, base] : against) {
+      out << "| scanText / " << label << ", throughput";
+      for (const column& c : columns) {
+        out << " | "
+            << text(ratio(us + c.mode + c.suffix, base + c.mode + c.suffix,
+                          false),
+                    "%.2f (%.2f-%.2f)");
+      }
+      out << " |\n";
+    }
+    const std::pair<const char*, const char*> held[] = {
+        {"scanText", "scanText"},
+        {"scanProgram", "scanProgram"},
+        {"re2c", "re2c, flat"},
+        {"flex", "flex -Cf, flat"}};
+    for (const auto& [words, label] : held) {
+      const auto found = gHeapOfResults.find(label);
+      if (found == gHeapOfResults.end()) continue;
+      out << "| " << words << ", heap held by the result / tokens, bytes";
+      for (const column& c : columns) {
+        const heapOfResult& h = found->second.at(
+            c.suffix.empty() ? kMainIndent : kSparseIndent);
+        std::snprintf(row, sizeof row, "%.1f",
+                      static_cast<double>(h.bytes) /
+                          static_cast<double>(h.tokens));
+        out << " | " << row;
+      }
+      out << " |\n";
+      if (found->second.begin()->second.tokenArrays == 0) continue;
+      out << "| " << words
+          << ", token arrays / tokens, line arrays / lines, bytes";
+      for (const column& c : columns) {
+        const heapOfResult& h = found->second.at(
+            c.suffix.empty() ? kMainIndent : kSparseIndent);
+        std::snprintf(row, sizeof row, "%.2f, %.2f",
+                      static_cast<double>(h.tokenArrays) /
+                          static_cast<double>(h.tokens),
+                      static_cast<double>(h.lineArrays) /
+                          static_cast<double>(h.lines));
+        out << " | " << row;
+      }
+      out << " |\n";
+    }
+
+    const auto median = [&](const std::string& base) {
+      const spread r = ratio(us + "Free", base + "Free", false);
+      if (!r.known) return std::string("-");
+      char number[32];
+      std::snprintf(number, sizeof number, "%.2f", r.median);
+      return std::string(number);
+    };
+    out << "\nthe line below: the main program, freeing counted, heap "
+        << (gTunedHeap ? "tuned" : "as a program gets it") << "\n";
+    out << "flat table: " << median("BM_FlatScanProgram") << " x scanProgram, "
+        << median("BM_FlatRe2c") << " x re2c, " << median("BM_FlatFlex")
+        << " x flex (medians of " << roundsOf(us + "Free") << " rounds)\n";
+  }
+
+  void librarySummary(std::ostream& out) const {
     programSummary(out, mainProgram(), "main", "");
     programSummary(out, programOf(gProgramBytes, kSparseIndent), "sparse",
                    "_Sparse");
@@ -435,10 +852,7 @@ class summaryReporter : public benchmark::ConsoleReporter {
           << text(spreadOf(ns), "%.2f (%.2f-%.2f)") << " ns/byte\n";
     }
     markdownTable(out);
-    out.flush();
   }
-
- private:
   // The faster re2c build of a program and mode (by the median), which is
   // the peer; "" when re2c did not run.
   std::string fasterRe2c(const std::string& mode,
@@ -461,7 +875,10 @@ class summaryReporter : public benchmark::ConsoleReporter {
     char size[32];
     std::snprintf(size, sizeof size, "%g MB",
                   static_cast<double>(gProgramBytes) / 1e6);
-    out << "\n| " << size
+    out << "\nheap " << heapWords()
+        << (gCountFree ? ", freeing of fresh tables counted"
+                       : ", freeing left out")
+        << ":\n\n| " << size
         << " program | main, fresh | main, rescan | sparse, fresh "
            "| sparse, rescan | target |\n| --- | --- | --- | --- | --- | --- |\n";
     std::vector<std::pair<std::string, std::string>> rates;
@@ -651,6 +1068,8 @@ class summaryReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, perRound> bytesPerSecond_;
   std::vector<double> loads_;
+  bool library_ = true;
+  bool flat_ = true;
   int round_ = 0;
   bool contextShown_ = false;
 };
@@ -678,6 +1097,42 @@ bool takeNumber(int& argc, char** argv, std::string_view name,
   if (*end != '\0') return false;
   number = static_cast<std::size_t>(parsed);
   return true;
+}
+
+// Takes --NAME=VALUE out of the arguments into `text`, which keeps its
+// value when the flag is not given; false on an empty value.
+bool takeText(int& argc, char** argv, std::string_view name,
+              std::string& text) {
+  const std::string flag = "--" + std::string(name) + "=";
+  bool good = true;
+  int kept = 1;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg.substr(0, flag.size()) == flag) {
+      text = argv[k] + flag.size();
+      good = !text.empty();
+    } else {
+      argv[kept++] = argv[k];
+    }
+  }
+  argc = kept;
+  return good;
+}
+
+// Takes --NAME out of the arguments; whether it was there.
+bool takeSwitch(int& argc, char** argv, std::string_view name) {
+  const std::string flag = "--" + std::string(name);
+  bool found = false;
+  int kept = 1;
+  for (int k = 1; k < argc; ++k) {
+    if (argv[k] == flag) {
+      found = true;
+    } else {
+      argv[kept++] = argv[k];
+    }
+  }
+  argc = kept;
+  return found;
 }
 
 // The load average of the last minute (Linux's /proc/loadavg); -1 where
@@ -717,9 +1172,21 @@ int main(int argc, char** argv) {
                  "number of bytes, --rounds a number above 0\n";
     return 2;
   }
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_MXFAST, 0);
+  std::string part = "all";
+  if (!takeText(argc, argv, "part", part) ||
+      (part != "all" && part != "library" && part != "flat")) {
+    std::cout << "bench_lexer: --part is all, library or flat\n";
+    return 2;
+  }
+  const bool libraryPart = part != "flat";
+  const bool flatPart = part != "library";
+  gTunedHeap = !takeSwitch(argc, argv, "untuned_heap");
+  gCountFree = takeSwitch(argc, argv, "count_free");
+  if (gTunedHeap) {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_MXFAST, 0);
+  }
 
   // Every benchmark's name, for the rounds to run them one by one, in
   // groups: the benchmarks of one program run one after the other, so that
@@ -730,6 +1197,22 @@ int main(int argc, char** argv) {
     return benchmark::RegisterBenchmark(name.c_str(), arguments...)
         ->Unit(benchmark::kMillisecond);
   };
+  // The flat comparison: a group for each program.
+  for (const std::size_t indent : {kMainIndent, kSparseIndent}) {
+    if (!flatPart) break;
+    groups.emplace_back();
+    const std::string suffix = indent == kMainIndent ? "" : "_Sparse";
+    for (const bool freeCounted : {false, true}) {
+      const std::string mode = freeCounted ? "Free" : "";
+      for (const namedFlatScanner& s : flatScanners()) {
+        add(s.name + mode + suffix, benchmarkFlat, s.scan, freeCounted,
+            indent);
+      }
+      add("BM_FlatScanProgram" + mode + suffix, benchmarkFlatScanProgram,
+          freeCounted, indent);
+    }
+  }
+  if (!libraryPart) groups.emplace_back();  // the library's, left empty
   add("BM_TokenizeLine", BM_TokenizeLine);
   add("BM_ClassifyTokens", BM_ClassifyTokens);
   add("BM_PrintLexicalInfo", BM_PrintLexicalInfo);
@@ -764,7 +1247,11 @@ int main(int argc, char** argv) {
 
   // The programs are made, and the peers checked, before anything is timed.
   static_cast<void>(programOf(gProgramBytes, kSparseIndent));
-  if (!peersAgree()) return 1;
+  if (libraryPart && !peersAgree()) return 1;
+  if (flatPart) {
+    if (!flatPeersAgree()) return 1;
+    measureHeapOfResults();
+  }
 
   // The user's --benchmark_filter chooses among the benchmarks as usual.
   const std::string filter = benchmark::GetBenchmarkFilter();
@@ -774,7 +1261,16 @@ int main(int argc, char** argv) {
       return !std::regex_search(name, chosen);
     });
   }
+  if (!libraryPart) {
+    // Only the flat comparison's benchmarks run.
+    for (std::vector<std::string>& group : groups) {
+      std::erase_if(group, [](const std::string& name) {
+        return name.rfind("BM_Flat", 0) != 0;
+      });
+    }
+  }
   summaryReporter reporter;
+  reporter.setParts(libraryPart, flatPart);
   for (std::size_t round = 0; round < rounds; ++round) {
     reporter.startRound(static_cast<int>(round), loadAverage());
     shuffler order(round + 1);

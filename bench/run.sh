@@ -9,10 +9,19 @@
 #                          program against the two output floors on a 10 MB
 #                          program, its write calls, peak memory (on a 1 GB
 #                          line too), the size series
-#   bench/run.sh --library the library benchmarks alone
+#   bench/run.sh --library the library benchmarks alone, twice: on the
+#                          bench's tuned heap with the freeing of fresh
+#                          tables left out, then on the heap as a program
+#                          gets it with the freeing counted
+#   bench/run.sh --flat    the flat token table alone: scanText against the
+#                          three-argument scanProgram and the re2c and flex
+#                          peers filling the same flat arrays, on both
+#                          programs, freeing left out and counted, on the
+#                          tuned heap and then on the heap as a program gets
+#                          it; ends with one line of scanText's ratios
 #   bench/run.sh --program the whole program, its write calls, peak memory
 #   bench/run.sh --smoke   quick check on ~100 KB for CI: builds, runs every
-#                          benchmark once, checks that the floor writes the
+#                          benchmark once on each heap, checks that the floor writes the
 #                          same bytes as the program; fails on errors only,
 #                          never on slowness
 #
@@ -20,10 +29,12 @@
 # (timed repetitions of the whole program and of each floor, run
 # interleaved, default 5), BIG_LINE_BYTES (the one-token line of the
 # memory part, default 1000000000; 0 leaves it out), BENCH_REPS
-# (rounds of the library benchmarks, each running every benchmark once in
-# an order of its own, default 7), CPUS (the cores to run the measurements
-# on, as taskset -c takes them, for example 2,3; unset: any), JOBS (build
-# jobs, default 4).
+# (rounds of the library benchmarks and of the flat comparison, each
+# running every benchmark once in an order of its own, default 7 and 11),
+# CPUS (the cores to run the measurements on, as taskset -c takes them, for
+# example 2,3; unset: any), JOBS (build jobs, default 4), CMAKE_ARGS
+# (more arguments for the configure step, split at blanks, for example
+# -DLEXER_WARNINGS_AS_ERRORS=OFF).
 set -euo pipefail
 
 mode=full
@@ -32,7 +43,8 @@ case "${1:-}" in
   --smoke) mode=smoke ;;
   --library) mode=library ;;
   --program) mode=program ;;
-  *) echo "usage: bench/run.sh [--smoke | --library | --program]"; exit 2 ;;
+  --flat) mode=flat ;;
+  *) echo "usage: bench/run.sh [--smoke | --library | --flat | --program]"; exit 2 ;;
 esac
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -54,7 +66,8 @@ generator=()
 if command -v ninja >/dev/null 2>&1 && [ ! -f "$build/CMakeCache.txt" ]; then
   generator=(-G Ninja)
 fi
-(cd "$root" && cmake --preset bench -B "$build" "${generator[@]}") >"$build/configure.log" 2>&1 ||
+read -r -a cmake_args <<<"${CMAKE_ARGS:-}"
+(cd "$root" && cmake --preset bench -B "$build" "${generator[@]}" "${cmake_args[@]}") >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j"$jobs" --target lexer_program lexer_bench_lexer \
   lexer_bench_generate_program lexer_bench_output_floor lexer_bench_needed_bytes
@@ -155,19 +168,42 @@ if [[ $mode == smoke ]]; then
   echo "needed bytes (100 KB program): $(needed "$data/smoke.txt"), peak RSS $(peak_rss "$data/smoke.txt")"
   write_calls "$data/smoke.txt"
   "${pin[@]}" "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001
+  "${pin[@]}" "$bin/bench_lexer" --program_bytes=100000 --benchmark_min_time=0.001 \
+    --untuned_heap --count_free >"$data/smoke-untuned.txt"
+  grep '^flat table: ' "$data/smoke-untuned.txt"
   echo "smoke: OK"
   exit 0
 fi
 
-if [[ $mode != program ]]; then
+if [[ $mode == full || $mode == library ]]; then
   echo
-  echo "== library benchmarks (two 20 MB programs, $bench_reps rounds)"
+  echo "== library benchmarks (two 20 MB programs, $bench_reps rounds), tuned heap"
   # Every benchmark runs once a round, the benchmarks of a round in an order
   # of their own, so that a change in the machine's load falls on every
   # scanner alike; the summary gives the median and range over the rounds.
-  "${pin[@]}" "$bin/bench_lexer" --rounds="$bench_reps" | tee "$data/bench.txt"
+  "${pin[@]}" "$bin/bench_lexer" --part=library --rounds="$bench_reps" | tee "$data/bench.txt"
+  echo
+  echo "== library benchmarks (two 20 MB programs, $bench_reps rounds), heap as a program gets it, freeing counted"
+  # What a user of the library sees: malloc untuned, and a fresh scan pays
+  # for freeing its tables.
+  "${pin[@]}" "$bin/bench_lexer" --part=library --untuned_heap --count_free \
+    --rounds="$bench_reps" | tee "$data/bench-untuned.txt"
 fi
-[[ $mode == library ]] && exit 0
+if [[ $mode == full || $mode == flat ]]; then
+  flat_reps="${BENCH_REPS:-11}"
+  echo
+  echo "== the flat token table (two 20 MB programs, $flat_reps rounds), tuned heap"
+  # The same comparison twice, as the heap cannot be untuned once tuned:
+  # the tuned heap first, whose closing line of ratios is left out so that
+  # the run ends with one such line, that of the heap as a program gets it.
+  "${pin[@]}" "$bin/bench_lexer" --part=flat --rounds="$flat_reps" | tee "$data/flat.txt" |
+    { grep -v '^flat table: ' || true; }
+  echo "tuned heap, main program, freeing counted: $(sed -n 's/^flat table: //p' "$data/flat.txt")"
+  echo
+  echo "== the flat token table (two 20 MB programs, $flat_reps rounds), heap as a program gets it"
+  "${pin[@]}" "$bin/bench_lexer" --part=flat --untuned_heap --rounds="$flat_reps" | tee "$data/flat-untuned.txt"
+fi
+[[ $mode == library || $mode == flat ]] && exit 0
 
 echo
 echo "== whole program against the output floors (10 MB program, $reps interleaved runs each)"
