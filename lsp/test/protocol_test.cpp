@@ -18,6 +18,21 @@ using namespace lsptest;
 
 const std::string kUri = "file:///work/a.lx";
 
+// A diagnostic's message is "unrecognised token `TEXT`: REASON", the
+// reason the library gives for TEXT.
+std::string withoutReason(const std::string& message) {
+  const std::size_t colon = message.rfind("`: ");
+  return colon == std::string::npos ? message : message.substr(0, colon + 1);
+}
+bool endsWithItsReason(const std::string& message) {
+  const std::string head = withoutReason(message);
+  const std::string prefix = "unrecognised token `";
+  if (head.rfind(prefix, 0) != 0 || head.size() == message.size()) return false;
+  const std::string token = head.substr(prefix.size(), head.size() - prefix.size() - 1);
+  const std::string reason = unrecognisedReason(token);
+  return !reason.empty() && message == head + ": " + reason;
+}
+
 json shutdownRequest(int id) { return request(id, "shutdown", nullptr); }
 json exitNotification() { return notification("exit", nullptr); }
 
@@ -275,11 +290,12 @@ TEST(Documents, DiagnosticsMarkEachUnrecognisedTokenAfterOpenAndChange) {
     for (const json& d : params["diagnostics"]) {
       EXPECT_EQ(d["severity"], 2);
       EXPECT_EQ(d["source"], "lexer");
+      EXPECT_TRUE(endsWithItsReason(d["message"])) << d["message"];
       lines.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
                       std::to_string(d["range"]["start"]["character"].get<int>()) + "-" +
                       std::to_string(d["range"]["end"]["line"].get<int>()) + ":" +
                       std::to_string(d["range"]["end"]["character"].get<int>()) + " " +
-                      d["message"].get<std::string>());
+                      withoutReason(d["message"]));
     }
     return lines;
   };
@@ -369,40 +385,77 @@ TEST(Documents, CloseClearsDiagnosticsAndForgetsTheDocument) {
   EXPECT_EQ(s.answer(2)["error"]["code"], -32803);
 }
 
-// Diagnostics are kept line by line and made again only for the lines an
-// edit touches or moves: after every edit of a random series (lines split,
-// joined, added, removed) they are those of a document opened fresh on the
-// text, and so are the semantic tokens.
+// After every edit of a random series (lines split, joined, added,
+// removed; blocks of lines split and joined) the diagnostics last published
+// are those of a document opened fresh on the text, and so are the
+// semantic tokens, whether sent whole or as deltas applied to the last.
+// Diagnostics are published only when they changed.
 TEST(Documents, DiagnosticsAndTokensKeptAcrossEditsEqualAFreshOpen) {
-  const std::vector<std::string> pieces = {"_x", " ", "\n", "\r\n", "1a", "=", "\xC3\xA9", "\"", "while", "."};
-  std::mt19937 random(7);
-  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
-  std::ostringstream out, log;
-  lexer_lsp::server edited(out, log);
-  edited.handle(initialize().dump());
-  edited.handle(didOpen(kUri, "a _b\n\n1x y\n.\n").dump());
-  out.str("");
-  for (int step = 0; step < 150; ++step) {
-    const std::size_t lines = edited.documents().at(kUri).doc.lineCount();
-    std::string text;
-    for (std::size_t n = pick(2); n > 0; --n) text += pieces[pick(pieces.size() - 1)];
-    const std::size_t line = pick(lines - 1);
-    edited.handle(edit(kUri, step + 2, line, pick(4), pick(1) ? line : pick(lines), pick(4), text).dump());
-    edited.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
-    const std::vector<json> sent = messagesOf(out.str());
+  const std::vector<std::string> pieces = {"_x", " ", "\n", "\r\n", "1a", "=", "\xC3\xA9", "\"", "while", ".", "\r",
+                                           "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"};
+  for (const std::vector<std::string> offered : {std::vector<std::string>{}, std::vector<std::string>{"utf-8"}}) {
+    std::mt19937 random(7);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
+    std::ostringstream out, log;
+    lexer_lsp::server edited(out, log);
+    edited.handle(initialize(offered).dump());
+    std::string start;
+    for (int i = 0; i < 150; ++i) start += i % 9 == 0 ? "a _b\n" : i % 4 == 0 ? "\n" : "1x y = z;\n";
+    edited.handle(didOpen(kUri, start).dump());
+    edited.handle(request(99, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+    std::vector<json> sent = messagesOf(out.str());
     out.str("");
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
+    json diagnostics = sent[1]["params"]["diagnostics"];
+    json data = sent[2]["result"]["data"];
+    std::string resultId = sent[2]["result"]["resultId"];
+    std::size_t published = 0;
+    for (int step = 0; step < 300; ++step) {
+      const std::size_t lines = edited.documents().at(kUri).doc.lineCount();
+      std::string text;
+      for (std::size_t n = pick(2); n > 0; --n) text += pieces[pick(pieces.size() - 1)];
+      const std::size_t line = pick(lines - 1);
+      edited.handle(edit(kUri, step + 2, line, pick(4), pick(1) ? line : pick(lines), pick(4), text).dump());
+      if (step % 3 == 0)
+        edited.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+      else
+        edited.handle(request(100 + step, "textDocument/semanticTokens/full/delta",
+                              {{"textDocument", {{"uri", kUri}}}, {"previousResultId", resultId}})
+                          .dump());
+      sent = messagesOf(out.str());
+      out.str("");
+      ASSERT_GE(sent.size(), 1u);
+      if (sent.size() == 2) {
+        ASSERT_EQ(sent[0]["method"], "textDocument/publishDiagnostics");
+        diagnostics = sent[0]["params"]["diagnostics"];
+        ++published;
+      }
+      const json& result = sent.back()["result"];
+      resultId = result["resultId"];
+      if (result.contains("data")) {
+        data = result["data"];
+      } else {
+        for (const json& e : result["edits"]) {
+          const std::size_t at = e["start"], count = e["deleteCount"];
+          ASSERT_LE(at + count, data.size()) << "step " << step;
+          data.erase(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + count));
+          data.insert(data.begin() + static_cast<long>(at), e["data"].begin(), e["data"].end());
+        }
+      }
 
-    std::ostringstream freshOut, freshLog;
-    lexer_lsp::server fresh(freshOut, freshLog);
-    fresh.handle(initialize().dump());
-    fresh.handle(didOpen(kUri, edited.documents().at(kUri).doc.text(), step + 2).dump());
-    fresh.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
-    const std::vector<json> expected = messagesOf(freshOut.str());
-    ASSERT_EQ(sent[0]["params"], expected[1]["params"]) << "step " << step;
-    ASSERT_EQ(sent[1]["result"]["data"], expected[2]["result"]["data"]) << "step " << step;
+      std::ostringstream freshOut, freshLog;
+      lexer_lsp::server fresh(freshOut, freshLog);
+      fresh.handle(initialize(offered).dump());
+      fresh.handle(didOpen(kUri, edited.documents().at(kUri).doc.text(), step + 2).dump());
+      fresh.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+      const std::vector<json> expected = messagesOf(freshOut.str());
+      ASSERT_EQ(diagnostics, expected[1]["params"]["diagnostics"]) << "step " << step;
+      ASSERT_EQ(data, expected[2]["result"]["data"]) << "step " << step;
+    }
+    EXPECT_GT(published, 20u);
+    EXPECT_LT(published, 300u) << "published after every edit";
+    EXPECT_EQ(log.str(), "");
   }
-  EXPECT_EQ(log.str(), "");
 }
 
 // The library writes a notice on std::cout for every unrecognised token;
