@@ -282,19 +282,24 @@ std::size_t document::toClient(std::size_t line, std::size_t byte,
   return one[0];
 }
 
-void document::toClient(std::size_t line, std::vector<std::size_t>& bytes,
-                        positionEncoding encoding) const {
-  const place p = find(line);
-  const std::size_t start = lineStart(p);
-  const std::string_view text = std::string_view(blocks_[p.block]->text).substr(start, lineEnd(p) - start);
+void clientColumns(std::string_view text, bool ascii, std::vector<std::size_t>& bytes,
+                   positionEncoding encoding) {
   for (std::size_t& byte : bytes) byte = std::min(byte, text.size());
-  if (encoding == positionEncoding::utf8 || blocks_[p.block]->ascii) return;
+  if (encoding == positionEncoding::utf8 || ascii) return;
   std::size_t units = 0;
   std::size_t i = 0;
   for (std::size_t& byte : bytes) {
     for (; i < byte; ++i) units += utf16Units(static_cast<unsigned char>(text[i]));
     byte = units;
   }
+}
+
+void document::toClient(std::size_t line, std::vector<std::size_t>& bytes,
+                        positionEncoding encoding) const {
+  const place p = find(line);
+  const std::size_t start = lineStart(p);
+  const std::string_view text = std::string_view(blocks_[p.block]->text).substr(start, lineEnd(p) - start);
+  clientColumns(text, blocks_[p.block]->ascii, bytes, encoding);
 }
 
 std::size_t document::toByte(std::size_t line, std::size_t character,

@@ -45,6 +45,26 @@ struct lineToken {
 // categories that get no semantic token (punctuation, unrecognised).
 int tokenTypeOf(tokenCategory category);
 
+// A line as the document holds it: its text, and its tokens, those of
+// `table` from firstToken up to endToken, their starts counted from the
+// text `start` bytes before the line's.
+struct lineView {
+  std::size_t index;
+  std::string_view text;
+  const flatTokenTable* table;
+  std::size_t start;
+  std::size_t firstToken, endToken;
+  bool ascii;
+  lineToken token(std::size_t t) const {
+    return {table->tokenStarts[t] - start, table->tokenLengths[t], table->category(t)};
+  }
+};
+
+// The client's offsets of rising byte offsets of a line, in place, in one
+// walk of it; an offset past the end stands for the end.
+void clientColumns(std::string_view line, bool ascii, std::vector<std::size_t>& bytes,
+                   positionEncoding encoding);
+
 class document {
  public:
   // Lines per block: an edit rescans at least this many lines, and the
@@ -101,6 +121,28 @@ class document {
   // of it: bytes[i] becomes its client offset, in place.
   void toClient(std::size_t line, std::vector<std::size_t>& bytes,
                 positionEncoding encoding) const;
+
+  // Calls visit(const lineView&) for the lines [first, end), in order.
+  template <typename Visit>
+  void forLines(std::size_t first, std::size_t end, Visit&& visit) const {
+    if (first >= end || first >= lineCount_) return;
+    place p = find(first);
+    for (std::size_t line = first; line < end && p.block < blocks_.size();) {
+      const block& b = *blocks_[p.block];
+      for (; p.line < b.lines && line < end; ++p.line, ++line) {
+        const std::size_t start = b.table.lineStarts[p.line];
+        std::size_t stop = b.text.size();
+        if (p.line + 1 < b.table.lineCount()) {
+          stop = b.table.lineStarts[p.line + 1] - 1;
+          if (b.text[stop] == '\n' && stop > start && b.text[stop - 1] == '\r') --stop;
+        }
+        visit(lineView{line, std::string_view(b.text).substr(start, stop - start), &b.table, start,
+                       b.table.lineFirstTokens[p.line], b.table.lineTokenEnd(p.line), b.ascii});
+      }
+      ++p.block;
+      p.line = 0;
+    }
+  }
 
   // Bytes held beside the text itself: tables, indices, spare room.
   std::size_t overheadBytes() const;

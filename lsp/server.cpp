@@ -97,15 +97,31 @@ void appendNumber(std::string& out, std::size_t value) {
 }
 
 // The range of [from, to) bytes on a line, in the client's positions.
+// Every object is made an object before members go in: a null value that
+// operator[] turns into an object is left broken when that allocation fails.
 json rangeOf(std::size_t line, std::size_t from, std::size_t to) {
-  json range;
-  json& start = range["start"];
+  json start = json::object();
   start["line"] = line;
   start["character"] = from;
-  json& end = range["end"];
+  json end = json::object();
   end["line"] = line;
   end["character"] = to;
+  json range = json::object();
+  range["start"] = std::move(start);
+  range["end"] = std::move(end);
   return range;
+}
+
+// A notification of the window: its type and its text.
+json windowMessage(const char* method, int type, const std::string& text) {
+  json params = json::object();
+  params["type"] = type;
+  params["message"] = text;
+  json message = json::object();
+  message["jsonrpc"] = "2.0";
+  message["method"] = method;
+  message["params"] = std::move(params);
+  return message;
 }
 
 // The client's columns of the starts and ends of a line's tokens, two an
@@ -133,32 +149,48 @@ std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t e
                            bool& opened, std::size_t& count,
                            std::size_t limit = static_cast<std::size_t>(-1)) {
   std::vector<std::size_t> columns;
-  for (std::size_t line = first; line < end && limit > 0; ++line) {
-    const std::size_t tokens = doc.tokenCount(line);
-    if (tokens == 0) continue;
-    tokenColumns(doc, line, encoding, columns);
+  char digits[5 * 12];
+  doc.forLines(first, end, [&](const lineView& line) {
+    if (line.firstToken == line.endToken || limit == 0) return;
+    const bool convert = encoding == positionEncoding::utf16 && !line.ascii;
+    if (convert) {
+      columns.clear();
+      for (std::size_t t = line.firstToken; t < line.endToken; ++t) {
+        const lineToken token = line.token(t);
+        columns.push_back(token.column);
+        columns.push_back(token.column + token.length);
+      }
+      clientColumns(line.text, line.ascii, columns, encoding);
+    }
     std::size_t previousStart = 0;
     bool sameLine = false;
-    for (std::size_t k = 0; k < tokens && limit > 0; ++k) {
-      const lineToken t = doc.token(line, k);
-      const int type = tokenTypeOf(t.category);
-      if (type < 0 || t.length == 0) continue;
-      const std::size_t start = columns[2 * k];
-      const std::size_t numbers[5] = {sameLine ? 0 : line - previousLine,
-                                      sameLine ? start - previousStart : start,
-                                      columns[2 * k + 1] - start, static_cast<std::size_t>(type), 0};
-      for (const std::size_t n : numbers) {
-        if (opened) out += ',';
-        opened = true;
-        appendNumber(out, n);
+    for (std::size_t t = line.firstToken; t < line.endToken && limit > 0; ++t) {
+      const lineToken token = line.token(t);
+      const int type = tokenTypeOf(token.category);
+      if (type < 0 || token.length == 0) continue;
+      std::size_t start = token.column;
+      std::size_t length = token.length;
+      if (convert) {
+        start = columns[2 * (t - line.firstToken)];
+        length = columns[2 * (t - line.firstToken) + 1] - start;
       }
+      const std::size_t numbers[5] = {sameLine ? 0 : line.index - previousLine,
+                                      sameLine ? start - previousStart : start, length,
+                                      static_cast<std::size_t>(type), 0};
+      char* at = digits;
+      for (const std::size_t n : numbers) {
+        if (opened) *at++ = ',';
+        opened = true;
+        at = std::to_chars(at, digits + sizeof digits, n).ptr;
+      }
+      out.append(digits, at);
       sameLine = true;
-      previousLine = line;
+      previousLine = line.index;
       previousStart = start;
       ++count;
       --limit;
     }
-  }
+  });
   return previousLine;
 }
 
@@ -265,10 +297,7 @@ void server::fail(const std::string& why) {
 
 void server::tell(const std::string& what) {
   note(what);
-  json message = {{"jsonrpc", "2.0"}, {"method", "window/showMessage"}};
-  message["params"]["type"] = kMessageWarning;
-  message["params"]["message"] = "lexer-lsp: " + what;
-  send(message);
+  send(windowMessage("window/showMessage", kMessageWarning, "lexer-lsp: " + what));
 }
 
 void server::sendText(const std::string& body) {
@@ -283,6 +312,17 @@ void server::replyError(const json& id, int code, const std::string& message) {
 }
 
 bool server::handle(const std::string& body) {
+  try {
+    return handleMessage(body);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside a request's or notification's own handling:
+    // reading the message, or writing an answer.
+    tell("out of memory reading or answering a message; it is dropped");
+    return !writeFailed_;
+  }
+}
+
+bool server::handleMessage(const std::string& body) {
   bool tooDeep = false;
   json message;
   if (hasLoneSurrogateEscape(body)) {
@@ -793,11 +833,9 @@ std::string server::diagnosticItems(const std::string& uri, openDocument& open) 
     items += dumped(diagnostic);
   }
   if (capped && !open.capped) {
-    json message = {{"jsonrpc", "2.0"}, {"method", "window/logMessage"}};
-    message["params"]["type"] = kMessageInfo;
-    message["params"]["message"] = "lexer-lsp: " + uri + " has " + std::to_string(doc.unknownCount()) +
-                                   " unrecognised tokens; the first " + std::to_string(listed) + " are listed";
-    send(message);
+    send(windowMessage("window/logMessage", kMessageInfo,
+                       "lexer-lsp: " + uri + " has " + std::to_string(doc.unknownCount()) +
+                           " unrecognised tokens; the first " + std::to_string(listed) + " are listed"));
   }
   open.capped = capped;
   open.unknowns = doc.unknownCount();

@@ -74,6 +74,7 @@ class server {
   const std::map<std::string, openDocument>& documents() const { return documents_; }
 
  private:
+  bool handleMessage(const std::string& body);
   void request(const nlohmann::json& id, const std::string& method,
                const nlohmann::json& params);
   void notification(const std::string& method, const nlohmann::json& params);

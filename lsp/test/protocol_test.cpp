@@ -393,7 +393,7 @@ TEST(Documents, CloseClearsDiagnosticsAndForgetsTheDocument) {
 TEST(Documents, DiagnosticsAndTokensKeptAcrossEditsEqualAFreshOpen) {
   const std::vector<std::string> pieces = {"_x", " ", "\n", "\r\n", "1a", "=", "\xC3\xA9", "\"", "while", ".", "\r",
                                            "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"};
-  for (const std::vector<std::string> offered : {std::vector<std::string>{}, std::vector<std::string>{"utf-8"}}) {
+  for (const std::vector<std::string>& offered : {std::vector<std::string>{}, std::vector<std::string>{"utf-8"}}) {
     std::mt19937 random(7);
     const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
     std::ostringstream out, log;
