@@ -162,6 +162,10 @@ struct flatTokenTable {
   std::vector<std::uint32_t> lineStarts;       // offset in the text
   std::vector<std::uint32_t> lineFirstTokens;  // index of its first token
   std::size_t textSize = 0;  // of the text scanned
+  // The scanner's working room (about 200 KB once a text of 128 KB or more
+  // has been scanned), kept with the table so that a reused table
+  // allocates nothing; not part of the result.
+  std::vector<std::uint64_t> scannerRoom;
 
   std::size_t tokenCount() const { return tokenStarts.size(); }
   std::size_t lineCount() const { return lineStarts.size(); }

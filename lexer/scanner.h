@@ -62,21 +62,50 @@ inline constexpr std::size_t kBlockBytes = 64;
 inline constexpr std::size_t kPadding = 16;
 static_assert(kPadding >= kShortToken, "a short token is copied whole");
 
-// The buffer and its planes, for up to `capacity` bytes of lines and NULs.
+// The buffer and its planes, for up to `capacity` bytes of lines and NULs:
+// in room of its own, or in words the caller keeps from one scan to the
+// next (grown to roomWords(capacity) when short).
 struct scanBuffer {
-  explicit scanBuffer(std::size_t bytesOfLines)
-      : capacity(bytesOfLines),
-        blocks((bytesOfLines + kBlockBytes - 1) / kBlockBytes),
-        bytes(new char[blocks * kBlockBytes + kPadding]),
-        planes(new word[3 * blocks]) {}
+  static std::size_t blocksFor(std::size_t bytesOfLines) {
+    return (bytesOfLines + kBlockBytes - 1) / kBlockBytes;
+  }
+  // The bytes in whole words, then the three planes.
+  static std::size_t roomWords(std::size_t bytesOfLines) {
+    const std::size_t blocks = blocksFor(bytesOfLines);
+    return (blocks * kBlockBytes + kPadding + sizeof(word) - 1) /
+               sizeof(word) +
+           3 * blocks;
+  }
 
-  std::size_t capacity;
-  std::size_t blocks;
-  std::unique_ptr<char[]> bytes;
-  std::unique_ptr<word[]> planes;  // one allocation for the three below
-  word* starts = planes.get();
-  word* ends = starts + blocks;
-  word* odd = ends + blocks;
+  explicit scanBuffer(std::size_t bytesOfLines)
+      : owned(new word[roomWords(bytesOfLines)]) {
+    place(bytesOfLines, owned.get());
+  }
+  template <typename Words>
+  scanBuffer(std::size_t bytesOfLines, Words& room) {
+    if (room.size() < roomWords(bytesOfLines)) {
+      room.resize(roomWords(bytesOfLines));
+    }
+    place(bytesOfLines, room.data());
+  }
+
+  void place(std::size_t bytesOfLines, word* room) {
+    capacity = bytesOfLines;
+    blocks = blocksFor(bytesOfLines);
+    bytes = reinterpret_cast<char*>(room);
+    starts = room + (blocks * kBlockBytes + kPadding + sizeof(word) - 1) /
+                        sizeof(word);
+    ends = starts + blocks;
+    odd = ends + blocks;
+  }
+
+  std::unique_ptr<word[]> owned;
+  std::size_t capacity = 0;
+  std::size_t blocks = 0;
+  char* bytes = nullptr;
+  word* starts = nullptr;
+  word* ends = nullptr;
+  word* odd = nullptr;
 };
 
 // Bit 0 of each lane gathered into the lane's bit of one byte: lane i's
@@ -153,7 +182,7 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
   static const pairTable table;
   blockCarry carry;
   for (std::size_t b = 0; b < blocks; ++b) {
-    const char* const p = buffer.bytes.get() + b * kBlockBytes;
+    const char* const p = buffer.bytes + b * kBlockBytes;
     word nonblank = 0, quotes = 0, pairEnds = 0, pairOdd = 0;
     for (unsigned k = 0; k < 8; ++k) {
       const word pairs = pairsWord(table.entries.data(), p + 8 * k);
@@ -259,13 +288,13 @@ inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
                          kFoundWordRule[static_cast<std::size_t>(rule)]);
 }
 
-// Scans lines [0, count) of `lines` (each a std::string_view followed in
-// memory by a NUL) into the sink in order, as many at a time as the buffer
-// holds.
+// Scans lines [0, count) of `lines` (each converts to a std::string_view,
+// which is only read) into the sink in order, as many at a time as the
+// buffer holds.
 template <typename Lines, typename Sink>
 void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                Sink& sink) {
-  char* const bytes = buffer.bytes.get();
+  char* const bytes = buffer.bytes;
   std::size_t first = 0;
   while (first < count) {
     std::size_t used = 0;
@@ -278,7 +307,8 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       bytes[used++] = '\0';
     }
     if (last == first) {  // a line longer than the buffer
-      scanSlowLine(std::string_view(lines[first++]).data(), sink);
+      const std::string_view line = lines[first++];
+      scanSlowLine(line.data(), line.size(), sink);
       continue;
     }
     const std::size_t blocks = (used + kBlockBytes - 1) / kBlockBytes;
@@ -293,7 +323,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       bool isOdd = false;
       std::size_t tokens = tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
       if (isOdd) {
-        scanSlowLine(bytes + from, sink);
+        scanSlowLine(bytes + from, to - from, sink);
         startAt.seek(to);
         endAt.seek(to);
       } else {
