@@ -98,7 +98,7 @@ struct kind {
 
 struct figures {
   std::size_t lines = 0, tokens = 0, unknown = 0, overhead = 0, textBytes = 0;
-  double open = 0, full = 0;
+  double open = 0, full = 0, parse = 0, scan = 0;
   std::size_t fullBytes = 0;
   kind letter, enter, join;
 };
@@ -120,6 +120,18 @@ figures measure(std::size_t lineCount, int keystrokes) {
       json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/semanticTokens/full"},
            {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump();
 
+  // The floors under the open: the JSON parse of its message, and the
+  // document's scan alone.
+  {
+    const auto at = clock_type::now();
+    const json parsed = json::parse(open);
+    f.parse = millisecondsSince(at);
+  }
+  {
+    const auto at = clock_type::now();
+    const lexer_lsp::document alone(text);
+    f.scan = millisecondsSince(at);
+  }
   countingBuffer counted;
   std::ostream out(&counted);
   std::ostream log(nullptr);
@@ -254,6 +266,7 @@ int main(int argc, char** argv) {
     return text("%.1f", static_cast<double>(f.overhead) / static_cast<double>(f.lines));
   });
   row("open", [&](const figures& f) { return text("%.1f", f.open); });
+  row("of which: JSON parse / document", [&](const figures& f) { return text("%.1f / %.1f", f.parse, f.scan); });
   row("first whole semantic tokens", [&](const figures& f) { return text("%.1f (%zu bytes)", f.full, f.fullBytes); });
   row("open + first tokens", [&](const figures& f) { return text("%.1f", f.open + f.full); });
   const auto kindRows = [&](const char* name, kind figures::*which) {

@@ -471,3 +471,174 @@ TEST(Documents, TheLibrarysNoticesReachNoStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs a client may send that once broke the server. Each case's
+// messages are followed by a shutdown, which must be answered.
+TEST(BadInput, NestingDeeperThanTheLimitIsAnErrorAndTheSessionGoesOn) {
+  const auto nested = [](std::size_t depth, char open, char close, const std::string& inner) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  const std::string deepArrays = nested(200000, '[', ']', "");
+  std::string deepObjects;
+  for (int i = 0; i < 60000; ++i) deepObjects += "{\"a\":";
+  deepObjects += "1" + std::string(60000, '}');
+  const struct {
+    const char* name;
+    std::string body;
+    json id;  // of the error answer; null for a notification's
+  } cases[] = {
+      {"a request's params, arrays", R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":)" + deepArrays + "}", nullptr},
+      {"a notification's params, objects", R"({"jsonrpc":"2.0","method":"$/setTrace","params":)" + deepObjects + "}", nullptr},
+      {"a top-level array", deepArrays, nullptr},
+      {"just past the limit", R"({"jsonrpc":"2.0","id":7,"method":"shutdown","params":)" +
+                                  nested(lexer_lsp::kMaxJsonDepth + 1, '[', ']', "") + "}", nullptr},
+  };
+  for (const auto& c : cases) {
+    const session s = runBytes(frame(initialize()) + frame(c.body) + frame(shutdownRequest(99)));
+    const json* error = nullptr;
+    for (const json& m : s.messages)
+      if (m.contains("error") && m["id"] == c.id) error = &m;
+    ASSERT_NE(error, nullptr) << c.name;
+    const int code = (*error)["error"]["code"];
+    EXPECT_TRUE(code == -32700 || code == -32600) << c.name << ": " << code;
+    EXPECT_TRUE(s.answer(99).contains("result")) << c.name << ": the server did not go on";
+  }
+  // Nesting within the limit is read as any message is.
+  const session s = runBytes(frame(initialize()) +
+                             frame(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/semanticTokens/full","params":{"textDocument":{"uri":"file:///x.lx"},"extra":)" +
+                                   nested(lexer_lsp::kMaxJsonDepth - 4, '[', ']', "") + "}}"));
+  EXPECT_EQ(s.answer(7)["error"]["code"], -32803) << s.output.substr(0, 300);
+}
+
+TEST(BadInput, LoneSurrogateEscapesAreReadAsTheReplacementCharacter) {
+  const struct {
+    const char* escaped;   // inside the didOpen's text
+    std::string expected;  // the document's text
+  } cases[] = {
+      {R"(x\ud83d y)", "x\xEF\xBF\xBD y"},
+      {R"(\ude00 x)", "\xEF\xBF\xBD x"},
+      {R"(x\uD83D)", "x\xEF\xBF\xBD"},
+      {R"(\ud83d\ud83d\ude00)", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // the second high one has its pair
+      {R"(\\ud83d)", "\\ud83d"},                                  // an escaped backslash, then text
+      {R"(\\\ud83d)", "\\\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    const std::string open = std::string(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")") +
+                             kUri + R"(","languageId":"lx","version":1,"text":")" + c.escaped + "\"}}}";
+    std::ostringstream out, log;
+    lexer_lsp::server server(out, log);
+    server.handle(initialize().dump());
+    server.handle(open);
+    ASSERT_EQ(server.documents().count(kUri), 1u) << c.escaped << ": " << log.str();
+    EXPECT_EQ(server.documents().at(kUri).doc.text(), c.expected) << c.escaped;
+  }
+}
+
+TEST(BadInput, CapabilitiesOfTheWrongTypeAreIgnored) {
+  const json capabilities[] = {
+      {{"general", json::array()}},
+      {{"general", {{"positionEncodings", "utf-8"}}}},
+      {{"general", {{"positionEncodings", {1, nullptr}}}}},
+      {{"textDocument", 5}},
+      {{"textDocument", {{"diagnostic", true}}}},
+      json::array(),
+  };
+  for (const json& offered : capabilities) {
+    const session s = run({request(1, "initialize", {{"capabilities", offered}, {"initializationOptions", {{"maxDiagnostics", "ten"}}}}),
+                           didOpen(kUri, "_x"), shutdownRequest(2)});
+    ASSERT_TRUE(s.answer(1).contains("result")) << offered;
+    EXPECT_EQ(s.answer(1)["result"]["capabilities"]["positionEncoding"], "utf-16") << offered;
+    EXPECT_FALSE(s.answer(1)["result"]["capabilities"].contains("diagnosticProvider")) << offered;
+    EXPECT_EQ(s.notifications("textDocument/publishDiagnostics").size(), 1u) << offered;
+    EXPECT_TRUE(s.answer(2).contains("result")) << offered;
+  }
+}
+
+// A didChange is checked whole before any of its changes is made: one bad
+// change rejects them all, the document stays as it was, and the editor
+// is told.
+TEST(BadInput, AMalformedChangeIsRejectedWholeAndTheEditorTold) {
+  const json good = {{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                     {"text", "_"}};
+  const struct {
+    const char* name;
+    json second;
+    json version;
+  } cases[] = {
+      {"a change without text", {{"range", good["range"]}}, 2},
+      {"text that is a number", {{"range", good["range"]}, {"text", 5}}, 2},
+      {"a negative character", {{"range", {{"start", {{"line", 0}, {"character", -1}}}, {"end", {{"line", 0}, {"character", 0}}}}}, {"text", ""}}, 2},
+      {"a range without its end", {{"range", {{"start", {{"line", 0}, {"character", 0}}}}}, {"text", ""}}, 2},
+      {"a change that is an array", json::array(), 2},
+      {"a version that is a string", good, "2"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, log;
+    lexer_lsp::server server(out, log);
+    server.handle(initialize().dump());
+    server.handle(didOpen(kUri, "x = 1;\n", 1).dump());
+    out.str("");
+    server.handle(notification("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", c.version}}},
+                                                          {"contentChanges", {good, c.second}}})
+                      .dump());
+    EXPECT_EQ(server.documents().at(kUri).doc.text(), "x = 1;\n") << c.name;
+    EXPECT_EQ(server.documents().at(kUri).version, 1) << c.name;
+    const std::vector<json> sent = messagesOf(out.str());
+    ASSERT_EQ(sent.size(), 1u) << c.name << ": " << out.str();
+    EXPECT_EQ(sent[0]["method"], "window/showMessage") << c.name;
+    const std::string logged = log.str();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << c.name << ": " << logged;
+  }
+}
+
+// A stream that takes nothing: every write fails, as on a full disk or a
+// pipe whose reader has gone.
+class fullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(BadInput, AFailedWriteEndsTheRunWithStatusOneAndOneLine) {
+  const std::vector<std::vector<json>> inputs = {
+      {initialize(), shutdownRequest(2), exitNotification()},                  // the first answer fails
+      {initialize(), didOpen(kUri, "_a"), shutdownRequest(2), exitNotification()},
+  };
+  for (const std::vector<json>& messages : inputs) {
+    std::string input;
+    for (const json& m : messages) input += frame(m);
+    std::istringstream in(input);
+    fullBuffer full;
+    std::ostream out(&full);
+    std::ostringstream log;
+    EXPECT_EQ(lexer_lsp::runServer(in, out, log), 1);
+    const std::string logged = log.str();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find("could not be written"), std::string::npos) << logged;
+  }
+}
+
+// The closing quote given to an unterminated literal that stands alone is
+// a token of no byte: a hover at the line's end finds it, one past it
+// nothing.
+TEST(BadInput, HoverOnATokenOfNoByte) {
+  const session s = run({initialize(), didOpen(kUri, "_\" \nx"),
+                         request(2, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 3}}}}),
+                         request(3, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 2}}}}),
+                         request(4, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 0}}}})});
+  const json found = s.answer(2)["result"];
+  ASSERT_TRUE(found.is_object()) << s.output;
+  EXPECT_EQ(found["contents"]["value"], "UNKNOWN `\"`");
+  EXPECT_EQ(found["range"]["start"]["character"], 3);
+  EXPECT_EQ(found["range"]["end"]["character"], 3);
+  EXPECT_TRUE(s.answer(3)["result"].is_null()) << "the blank before it";
+  EXPECT_EQ(s.answer(4)["result"]["contents"]["value"], "UNKNOWN `_\"`");
+}
+
+}  // namespace
