@@ -191,6 +191,45 @@ long peakKib() {
   return 0;
 }
 
+// One line of `x = y + 1; ` repeated to 337 KB with a comment holding
+// "é" at its end, in a document of a few lines: a letter typed at the
+// line's start and taken away, with its delta request, in each encoding.
+void longLine(int keystrokes) {
+  std::string line;
+  while (line.size() < 337000) line += "x = y + 1; ";
+  line += "// \xC3\xA9";
+  const std::string text = "a = 1\n" + line + "\nb = 2\n";
+  double medians[2] = {0, 0};
+  for (const bool utf8 : {true, false}) {
+    countingBuffer counted;
+    std::ostream out(&counted);
+    std::ostream log(nullptr);
+    lexer_lsp::server session(out, log);
+    json capabilities = json::object();
+    if (utf8) capabilities["general"]["positionEncodings"] = {"utf-8"};
+    session.handle(json{{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", capabilities}}}}.dump());
+    session.handle(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                        {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "lx"}, {"version", 1}, {"text", text}}}}}}
+                       .dump());
+    session.handle(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/semanticTokens/full"},
+                        {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump());
+    std::vector<double> times;
+    std::uint64_t resultId = 1;
+    int version = 1;
+    for (int k = 0; k < keystrokes; ++k) {
+      const std::string change = k % 2 == 0 ? changeBody(++version, 1, 0, 1, 0, "q") : changeBody(++version, 1, 0, 1, 1, "");
+      const std::string ask = deltaRequest(k + 2, std::to_string(resultId++));
+      const auto at = clock_type::now();
+      session.handle(change);
+      session.handle(ask);
+      times.push_back(millisecondsSince(at));
+    }
+    medians[utf8 ? 0 : 1] = percentile(times, 0.5);
+  }
+  std::printf("a keystroke on a 337 KB line ending in a comment with \"\xC3\xA9\": UTF-8 %.2f ms, UTF-16 %.2f ms (%.2f x)\n",
+              medians[0], medians[1], medians[1] / medians[0]);
+}
+
 void memory() {
   std::string text;
   const std::size_t size = std::size_t{64} << 20;
@@ -281,6 +320,8 @@ int main(int argc, char** argv) {
   kindRows("letter", &figures::letter);
   kindRows("Enter", &figures::enter);
   kindRows("Backspace joining lines", &figures::join);
+  std::printf("\n");
+  longLine(std::min(keystrokes, 40));
   if (withMemory) memory();
   return 0;
 }

@@ -138,18 +138,15 @@ void tokenColumns(const document& doc, std::size_t line, positionEncoding encodi
   doc.toClient(line, columns, encoding);
 }
 
-// Appends the semantic tokens of lines [first, end) in the relative
-// encoding, after a token on previousLine (0 when there is none before
-// them), each number after a comma unless `opened` is false (it becomes
-// true). Returns the line of the last token appended, or previousLine;
-// `count` grows by the tokens appended. With `limit`, stops after that
-// many tokens.
-std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t end,
-                           std::size_t previousLine, positionEncoding encoding, std::string& out,
-                           bool& opened, std::size_t& count,
-                           std::size_t limit = static_cast<std::size_t>(-1)) {
+// Calls put(numbers) with the five numbers of each semantic token of lines
+// [first, end) in the relative encoding, after a token on previousLine (0
+// when there is none before them), up to `limit` tokens. Returns the line
+// of the last token, or previousLine; `count` grows by the tokens put.
+template <typename Put>
+std::size_t visitSemantic(const document& doc, std::size_t first, std::size_t end,
+                          std::size_t previousLine, positionEncoding encoding, std::size_t& count,
+                          std::size_t limit, Put&& put) {
   std::vector<std::size_t> columns;
-  char digits[5 * 12];
   doc.forLines(first, end, [&](const lineView& line) {
     if (line.firstToken == line.endToken || limit == 0) return;
     const bool convert = encoding == positionEncoding::utf16 && !line.ascii;
@@ -177,13 +174,7 @@ std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t e
       const std::size_t numbers[5] = {sameLine ? 0 : line.index - previousLine,
                                       sameLine ? start - previousStart : start, length,
                                       static_cast<std::size_t>(type), 0};
-      char* at = digits;
-      for (const std::size_t n : numbers) {
-        if (opened) *at++ = ',';
-        opened = true;
-        at = std::to_chars(at, digits + sizeof digits, n).ptr;
-      }
-      out.append(digits, at);
+      put(numbers);
       sameLine = true;
       previousLine = line.index;
       previousStart = start;
@@ -192,6 +183,43 @@ std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t e
     }
   });
   return previousLine;
+}
+
+// The same numbers appended as JSON text, each after a comma unless
+// `opened` is false (it becomes true).
+std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t end,
+                           std::size_t previousLine, positionEncoding encoding, std::string& out,
+                           bool& opened, std::size_t& count,
+                           std::size_t limit = static_cast<std::size_t>(-1)) {
+  char digits[5 * 12];
+  return visitSemantic(doc, first, end, previousLine, encoding, count, limit, [&](const std::size_t (&numbers)[5]) {
+    char* at = digits;
+    for (const std::size_t n : numbers) {
+      if (opened) *at++ = ',';
+      opened = true;
+      at = std::to_chars(at, digits + sizeof digits, n).ptr;
+    }
+    out.append(digits, at);
+  });
+}
+
+// The numbers of the semantic tokens of lines [first, end) as they stand
+// in the whole document's encoding, and of the first token after them;
+// `tokens` is set to the number of the lines' own.
+std::vector<std::uint32_t> regionNumbers(const document& doc, std::size_t first, std::size_t end,
+                                         positionEncoding encoding, std::size_t& tokens) {
+  std::vector<std::uint32_t> numbers;
+  const auto put = [&numbers](const std::size_t (&five)[5]) {
+    for (const std::size_t n : five) numbers.push_back(static_cast<std::uint32_t>(n));
+  };
+  std::size_t previousLine = 0;
+  doc.previousSemanticLine(first, previousLine);
+  tokens = 0;
+  const std::size_t last = visitSemantic(doc, first, end, previousLine, encoding, tokens,
+                                         static_cast<std::size_t>(-1), put);
+  std::size_t following = 0, more = 0;
+  if (doc.nextSemanticLine(end, following)) visitSemantic(doc, following, following + 1, last, encoding, more, 1, put);
+  return numbers;
 }
 
 // A body holding an escape of a lone UTF-16 surrogate (which a JSON
@@ -494,7 +522,30 @@ std::string server::semanticTokens(const json& params, bool delta) {
   if (previous != nullptr && previous->is_string() && !open.tokensId.empty() &&
       previous->get_ref<const std::string&>() == open.tokensId) {
     text += "\"edits\":[";
-    if (open.tokensChanged) {
+    if (open.tokensChanged && open.keptOldNumbers) {
+      // One edit since the tokens were sent, whose lines' numbers were
+      // kept: the edit runs from the first number that differs to the last.
+      std::size_t tokens = 0;
+      const std::vector<std::uint32_t> now = regionNumbers(doc, open.changedFirst, open.changedEnd, encoding_, tokens);
+      const std::vector<std::uint32_t>& old = open.oldNumbers;
+      const std::size_t shorter = std::min(old.size(), now.size());
+      std::size_t prefix = 0;
+      while (prefix < shorter && old[prefix] == now[prefix]) ++prefix;
+      std::size_t suffix = 0;
+      while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+      if (prefix + suffix < old.size() || prefix + suffix < now.size()) {
+        text += "{\"start\":";
+        appendNumber(text, doc.semanticBefore(open.changedFirst) * 5 + prefix);
+        text += ",\"deleteCount\":";
+        appendNumber(text, old.size() - prefix - suffix);
+        text += ",\"data\":[";
+        for (std::size_t i = prefix; i < now.size() - suffix; ++i) {
+          if (i > prefix) text += ',';
+          appendNumber(text, now[i]);
+        }
+        text += "]}";
+      }
+    } else if (open.tokensChanged) {
       // The changed lines' tokens, and the first token after them, whose
       // line delta counts from the last of them.
       const std::size_t first = open.changedFirst, end = open.changedEnd;
@@ -526,6 +577,8 @@ std::string server::semanticTokens(const json& params, bool delta) {
   }
   open.tokensId = resultId;
   open.tokensChanged = false;
+  open.keptOldNumbers = false;
+  std::vector<std::uint32_t>().swap(open.oldNumbers);
   return text;
 }
 
@@ -732,15 +785,35 @@ void server::didChange(const json& params) {
       doc.replaceAll(text);
       open.tokensId.clear();
       open.tokensChanged = false;
+      open.keptOldNumbers = false;
       changed = true;
       continue;
     }
     const json& range = change["range"];
+    const position start = positionOf(range["start"]), end = positionOf(range["end"]);
     const std::size_t semanticBefore = doc.semanticTotal();
     const std::size_t unknownsBefore = doc.unknownCount();
-    const touchedLines t = doc.replace(positionOf(range["start"]), positionOf(range["end"]), text, encoding_);
+    // The first edit since the tokens were sent keeps the numbers of the
+    // lines it can change, so that the delta sends only what differs.
+    std::size_t windowFirst = 0, windowEnd = 0, windowTokens = 0;
+    const bool keep = !open.tokensId.empty() && !open.tokensChanged;
+    if (keep) {
+      windowFirst = std::min(std::min(start.line, end.line), doc.lineCount() - 1);
+      windowEnd = std::max(std::min(std::max(start.line, end.line) + 1, doc.lineCount()), windowFirst + 1);
+      open.oldNumbers = regionNumbers(doc, windowFirst, windowEnd, encoding_, windowTokens);
+    }
+    const touchedLines t = doc.replace(start, end, text, encoding_);
     const std::size_t unknownsAhead = doc.unknownsBefore(t.first);
-    if (!open.tokensId.empty()) {
+    if (keep && t.first >= windowFirst && t.first + t.removed <= windowEnd) {
+      open.changedFirst = windowFirst;
+      open.changedEnd = windowEnd + t.count - t.removed;
+      open.oldTokens = windowTokens;
+      open.newTokens = doc.semanticBefore(open.changedEnd) - doc.semanticBefore(windowFirst);
+      open.tokensChanged = true;
+      open.keptOldNumbers = true;
+    } else if (!open.tokensId.empty()) {
+      open.keptOldNumbers = false;
+      std::vector<std::uint32_t>().swap(open.oldNumbers);
       // What changed since the tokens were sent grows to take this edit in.
       if (!open.tokensChanged) {
         open.changedFirst = open.changedEnd = t.first;
@@ -748,15 +821,15 @@ void server::didChange(const json& params) {
       }
       const std::size_t from = std::min(open.changedFirst, t.first);
       const std::size_t reach = std::max(open.changedEnd, t.first + t.removed);
-      const std::size_t end = reach + t.count - t.removed;
+      const std::size_t regionEnd = reach + t.count - t.removed;
       const std::size_t ahead = doc.semanticBefore(from);
-      const std::size_t upToEnd = doc.semanticBefore(end);
-      // The tokens of the lines now before `end`, less those this edit
+      const std::size_t upToEnd = doc.semanticBefore(regionEnd);
+      // The tokens of the lines now before `regionEnd`, less those this edit
       // added, are those that stood before `reach`.
       open.oldTokens = open.oldTokens + (upToEnd + semanticBefore - doc.semanticTotal() - ahead) - open.newTokens;
       open.newTokens = upToEnd - ahead;
       open.changedFirst = from;
-      open.changedEnd = end;
+      open.changedEnd = regionEnd;
       open.tokensChanged = true;
     }
     // The published set changes when the count does, or when an edit

@@ -62,6 +62,10 @@ class server {
     std::string tokensId;
     bool tokensChanged = false;
     std::size_t changedFirst = 0, changedEnd = 0, oldTokens = 0, newTokens = 0;
+    // After one edit: the numbers those lines and the token after them
+    // had when sent.
+    bool keptOldNumbers = false;
+    std::vector<std::uint32_t> oldNumbers;
 
     // The diagnostics: how many unrecognised tokens there were when they
     // were last made, and the id of that set, for pull requests.
