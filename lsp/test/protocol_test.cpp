@@ -416,6 +416,13 @@ TEST(Documents, DiagnosticsAndTokensKeptAcrossEditsEqualAFreshOpen) {
       for (std::size_t n = pick(2); n > 0; --n) text += pieces[pick(pieces.size() - 1)];
       const std::size_t line = pick(lines - 1);
       edited.handle(edit(kUri, step + 2, line, pick(4), pick(1) ? line : pick(lines), pick(4), text).dump());
+      // Now and then a second edit before the request, far from the first
+      // or near it: the delta then covers both.
+      if (step % 4 == 1) {
+        const std::size_t now = edited.documents().at(kUri).doc.lineCount();
+        const std::size_t other = step % 8 == 1 ? pick(now - 1) : std::min(line + 1, now - 1);
+        edited.handle(edit(kUri, step + 2, other, pick(4), other + pick(2), pick(4), pieces[pick(pieces.size() - 1)]).dump());
+      }
       if (step % 3 == 0)
         edited.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
       else
@@ -425,9 +432,9 @@ TEST(Documents, DiagnosticsAndTokensKeptAcrossEditsEqualAFreshOpen) {
       sent = messagesOf(out.str());
       out.str("");
       ASSERT_GE(sent.size(), 1u);
-      if (sent.size() == 2) {
-        ASSERT_EQ(sent[0]["method"], "textDocument/publishDiagnostics");
-        diagnostics = sent[0]["params"]["diagnostics"];
+      for (std::size_t m = 0; m + 1 < sent.size(); ++m) {
+        ASSERT_EQ(sent[m]["method"], "textDocument/publishDiagnostics");
+        diagnostics = sent[m]["params"]["diagnostics"];
         ++published;
       }
       const json& result = sent.back()["result"];
