@@ -833,11 +833,13 @@ void server::didChange(const json& params) {
       open.tokensChanged = true;
     }
     // The published set changes when the count does, or when an edit
-    // before the last one published touches or moves them.
+    // before the last one published touches some, or moves those after it.
     const std::size_t unknownsHere = doc.unknownsBefore(t.first + t.count) - unknownsAhead;
     const std::size_t unknownsWere = unknownsBefore - unknownsAhead - (doc.unknownCount() - unknownsAhead - unknownsHere);
+    const std::size_t unknownsAfter = doc.unknownCount() - unknownsAhead - unknownsHere;
     if (doc.unknownCount() != unknownsBefore ||
-        (unknownsAhead <= maxDiagnostics_ && (unknownsHere > 0 || unknownsWere > 0 || t.count != t.removed)))
+        (unknownsAhead <= maxDiagnostics_ &&
+         (unknownsHere > 0 || unknownsWere > 0 || (t.count != t.removed && unknownsAfter > 0))))
       changed = true;
   }
   open.version = version.get<std::int64_t>();

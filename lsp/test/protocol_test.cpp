@@ -649,3 +649,170 @@ TEST(BadInput, HoverOnATokenOfNoByte) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> rangesOf(const json& items) {
+  std::vector<std::string> found;
+  for (const json& item : items) {
+    const json& r = item.contains("range") ? item["range"] : item;
+    found.push_back(std::to_string(r["start"]["line"].get<int>()) + ":" + std::to_string(r["start"]["character"].get<int>()) + "-" +
+                    std::to_string(r["end"]["line"].get<int>()) + ":" + std::to_string(r["end"]["character"].get<int>()));
+  }
+  return found;
+}
+
+json initializeWith(json capabilities, json options = nullptr) {
+  json params = {{"capabilities", std::move(capabilities)}};
+  if (!options.is_null()) params["initializationOptions"] = std::move(options);
+  return request(1, "initialize", params);
+}
+
+// Five unrecognised tokens on lines 1-4; a cap of 3 lists three, then one
+// Information diagnostic at the fourth saying how many more.
+TEST(Diagnostics, AreCappedWithOneNoteForTheRest) {
+  const std::string text = "ok = 1;\n_a\n_b _c\n\n_d + _e\n";
+  const session s = run({initializeWith(json::object(), {{"maxDiagnostics", 3}}), didOpen(kUri, text),
+                         edit(kUri, 2, 2, 0, 2, 3, ""),     // one fewer: four left
+                         edit(kUri, 3, 4, 0, 4, 5, "")});   // one fewer again: three left
+  const std::vector<json> published = s.notifications("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 3u);
+  const json first = published[0]["params"]["diagnostics"];
+  EXPECT_EQ(rangesOf(first), (std::vector<std::string>{"1:0-1:2", "2:0-2:2", "2:3-2:5", "4:0-4:2"}));
+  EXPECT_EQ(first[3]["severity"], 3);
+  EXPECT_NE(first[3]["message"].get<std::string>().find("2 more"), std::string::npos) << first[3]["message"];
+  const json second = published[1]["params"]["diagnostics"];
+  EXPECT_EQ(rangesOf(second), (std::vector<std::string>{"1:0-1:2", "2:0-2:2", "4:0-4:2", "4:5-4:7"}));
+  EXPECT_NE(second[3]["message"].get<std::string>().find("1 more"), std::string::npos) << second[3]["message"];
+  EXPECT_EQ(rangesOf(published[2]["params"]["diagnostics"]), (std::vector<std::string>{"1:0-1:2", "2:0-2:2", "4:0-4:2"}));
+  // The editor is told once, when the document became capped.
+  EXPECT_EQ(s.notifications("window/logMessage").size(), 1u);
+
+  // The default cap is 1,000.
+  std::string many;
+  for (int i = 0; i < 1001; ++i) many += "_x\n";
+  const session d = run({initialize(), didOpen(kUri, many)});
+  const json all = d.notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+  ASSERT_EQ(all.size(), 1001u);
+  EXPECT_EQ(all[999]["severity"], 2);
+  EXPECT_EQ(all[1000]["severity"], 3);
+  EXPECT_EQ(all[1000]["range"]["start"]["line"], 1000);
+}
+
+// Diagnostics are pushed on open and after an edit that changes the set,
+// and only then: typing on a line without unrecognised tokens, after the
+// last one, sends none; an edit that moves them sends them again.
+TEST(Diagnostics, ArePushedOnlyWhenTheSetChanged) {
+  const session s = run({initialize(), didOpen(kUri, "_a\nx = 1\ny = 2\n"),
+                         edit(kUri, 2, 1, 1, 1, 1, "z"),   // "xz = 1": nothing changed
+                         edit(kUri, 3, 2, 0, 2, 0, "\n"),  // a line after the last one: nothing
+                         edit(kUri, 4, 0, 0, 0, 0, "\n"),  // _a moves down a line
+                         edit(kUri, 5, 2, 0, 2, 0, "@")}); // a new one
+  const std::vector<json> published = s.notifications("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 3u) << s.output;
+  EXPECT_EQ(published[0]["params"]["version"], 1);
+  EXPECT_EQ(published[1]["params"]["version"], 4);
+  EXPECT_EQ(rangesOf(published[1]["params"]["diagnostics"]), std::vector<std::string>{"1:0-1:2"});
+  EXPECT_EQ(published[2]["params"]["version"], 5);
+  EXPECT_EQ(published[2]["params"]["diagnostics"].size(), 2u);
+}
+
+TEST(Diagnostics, ArePulledWithAResultIdByAClientThatOffersIt) {
+  const json pull = {{"textDocument", {{"diagnostic", json::object()}}}};
+  const auto ask = [](int id, const std::string& previous) {
+    json params = textDocument(kUri);
+    if (!previous.empty()) params["previousResultId"] = previous;
+    return request(id, "textDocument/diagnostic", params);
+  };
+  std::ostringstream out, log;
+  lexer_lsp::server server(out, log);
+  server.handle(initializeWith(pull).dump());
+  EXPECT_TRUE(messagesOf(out.str())[0]["result"]["capabilities"].contains("diagnosticProvider"));
+  out.str("");
+  server.handle(didOpen(kUri, "_a\nx = 1\n").dump());
+  EXPECT_EQ(out.str(), "") << "nothing pushed to a client that pulls";
+  server.handle(ask(2, "").dump());
+  const json first = messagesOf(out.str()).back()["result"];
+  EXPECT_EQ(first["kind"], "full");
+  EXPECT_EQ(rangesOf(first["items"]), std::vector<std::string>{"0:0-0:2"});
+  EXPECT_TRUE(endsWithItsReason(first["items"][0]["message"]));
+  const std::string id = first["resultId"];
+  out.str("");
+  server.handle(edit(kUri, 2, 1, 1, 1, 1, "z").dump());
+  server.handle(ask(3, id).dump());
+  const json unchanged = messagesOf(out.str()).back()["result"];
+  EXPECT_EQ(unchanged, (json{{"kind", "unchanged"}, {"resultId", id}}));
+  out.str("");
+  server.handle(edit(kUri, 3, 1, 0, 1, 0, "_").dump());
+  server.handle(ask(4, id).dump());
+  const json changed = messagesOf(out.str()).back()["result"];
+  EXPECT_EQ(changed["kind"], "full");
+  EXPECT_NE(changed["resultId"], id);
+  EXPECT_EQ(changed["items"].size(), 2u);
+  server.handle(notification("textDocument/didClose", textDocument(kUri)).dump());
+  out.str("");
+  server.handle(ask(5, "").dump());
+  EXPECT_EQ(messagesOf(out.str()).back()["error"]["code"], -32803);
+}
+
+// The editor features, each from the token table, on one program.
+const std::string kProgram =
+    "// one\n"
+    "// two\n"
+    "function area(w, h) {\n"
+    "  if (w > h) {\n"
+    "    return w * h // w\n"
+    "  }\n"
+    "}\n"
+    "function \xC3\xA9t(w)\n"
+    "display(area(2, 3))\n";
+
+json at(std::size_t line, std::size_t character) {
+  return {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+TEST(Features, HighlightCompletionSymbolsFoldingAndRanges) {
+  const session s = run({initialize(), didOpen(kUri, kProgram),
+                         request(2, "textDocument/documentHighlight", at(4, 11)),
+                         request(3, "textDocument/documentHighlight", at(4, 12)),   // just after a "w"
+                         request(4, "textDocument/documentHighlight", at(2, 0)),    // a keyword
+                         request(5, "textDocument/completion", at(0, 0)),
+                         request(6, "textDocument/documentSymbol", textDocument(kUri)),
+                         request(7, "textDocument/foldingRange", textDocument(kUri)),
+                         request(8, "textDocument/semanticTokens/range",
+                                 {{"textDocument", {{"uri", kUri}}},
+                                  {"range", {{"start", {{"line", 4}, {"character", 3}}}, {"end", {{"line", 5}, {"character", 0}}}}}}),
+                         request(9, "textDocument/semanticTokens/full", textDocument(kUri))});
+  EXPECT_EQ(rangesOf(s.answer(2)["result"]),
+            (std::vector<std::string>{"2:14-2:15", "3:6-3:7", "4:11-4:12", "4:20-4:21", "7:12-7:13"}))
+      << "every w the lexer sees, the one after the comment marker too";
+  EXPECT_EQ(rangesOf(s.answer(3)["result"]), rangesOf(s.answer(2)["result"])) << "the cursor just after a word";
+  EXPECT_TRUE(s.answer(4)["result"].is_null());
+  ASSERT_TRUE(s.answer(5).contains("result")) << s.answer(5);
+  ASSERT_TRUE(s.answer(7).contains("result")) << s.answer(7);
+  std::vector<std::string> labels;
+  const json items = s.answer(5)["result"]["items"];
+  for (const json& item : items) labels.push_back(item["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"display", "read", "return", "if", "else", "while", "function",
+                                              "area", "h", "one", "two", "w"}))
+      << "the seven keywords, then the identifiers once each, as the lexer has them (\xC3\xA9t is none)";
+  const json symbols = s.answer(6)["result"];
+  ASSERT_EQ(symbols.size(), 1u) << symbols;
+  EXPECT_EQ(symbols[0]["name"], "area");
+  EXPECT_EQ(symbols[0]["kind"], 12);
+  EXPECT_EQ(rangesOf(json::array({symbols[0]["selectionRange"]})), std::vector<std::string>{"2:9-2:13"});
+  std::vector<std::string> folds;
+  const json ranges = s.answer(7)["result"];
+  for (const json& f : ranges)
+    folds.push_back(std::to_string(f["startLine"].get<int>()) + "-" + std::to_string(f["endLine"].get<int>()) +
+                    (f.contains("kind") ? " " + f["kind"].get<std::string>() : ""));
+  EXPECT_EQ(folds, (std::vector<std::string>{"0-1 comment", "3-5", "2-6"}));
+  // The range's tokens are the whole lines it touches, as the full answer
+  // has them, their first line counted from line 0.
+  std::vector<decodedToken> inRange;
+  for (const decodedToken& t : decode(s.answer(9)["result"]["data"]))
+    if (t.line == 4 || t.line == 5) inRange.push_back(t);
+  EXPECT_EQ(decode(s.answer(8)["result"]["data"]), inRange);
+}
+
+}  // namespace
