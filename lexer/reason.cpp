@@ -32,9 +32,14 @@ bool isOperatorByte(unsigned char c) {
 // A byte as a sentence names it: in backquotes when it is printable ASCII
 // (but the backquote), else by its code.
 std::string named(unsigned char c) {
-  if (c > 0x20 && c < 0x7F && c != '`') return std::string("`") + char(c) + "`";
-  constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string("byte 0x") + kHex[c >> 4] + kHex[c & 15];
+  std::string name;
+  if (c > 0x20 && c < 0x7F && c != '`') {
+    name.append("`").append(1, static_cast<char>(c)).append("`");
+  } else {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    name.append("byte 0x").append(1, kHex[c >> 4]).append(1, kHex[c & 15]);
+  }
+  return name;
 }
 
 // The first byte from `from` on that `keeps` does not hold for, or npos.
@@ -86,7 +91,9 @@ std::string reasonOf(std::string_view token) {
     if (token.size() > 2) {
       return "no operator or comment marker is longer than two characters";
     }
-    return "`" + std::string(token) + "` is no operator of the language";
+    std::string sentence = "`";
+    sentence.append(token).append("` is no operator of the language");
+    return sentence;
   } else if ((bits & kBlankBit) != 0) {
     return "a token begins with no white space or NUL";
   }

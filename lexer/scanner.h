@@ -46,6 +46,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "lexer/rules.h"
 #include "lexer/slow_path.h"
@@ -288,6 +289,19 @@ inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
                          kFoundWordRule[static_cast<std::size_t>(rule)]);
 }
 
+// What stores the tokens of a line the planes found: the sink's own writer
+// when it has one (a value the loop keeps in registers), else its take().
+template <typename Sink>
+auto writerOf(Sink& sink, std::size_t count) {
+  if constexpr (requires { sink.writer(count); }) {
+    return sink.writer(count);
+  } else {
+    return [&sink](auto&& token, tokenCategory category, tokenSpan span) {
+      sink.take(std::forward<decltype(token)>(token), category, span);
+    };
+  }
+}
+
 // Scans lines [0, count) of `lines` (each converts to a std::string_view,
 // which is only read) into the sink in order, as many at a time as the
 // buffer holds.
@@ -328,6 +342,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
         endAt.seek(to);
       } else {
         sink.begin(tokens);
+        auto put = writerOf(sink, tokens);
         for (; tokens > 0; --tokens) {
           const std::size_t start = startAt.next();
           const std::string_view text(bytes + start, endAt.next() + 1 - start);
@@ -336,16 +351,15 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
           const tokenSpan span{start - from, text.size()};
           if (text[0] == '"') {
             const bool closed = text.size() >= 2 && text.back() == '"';
-            sink.take(foundToken{.bytes = text, .closingQuote = !closed},
-                      STRING_LITERAL, span);
+            put(foundToken{.bytes = text, .closingQuote = !closed},
+                STRING_LITERAL, span);
           } else {
             const foundToken found{
                 .bytes = text, .readable = true, .notLiteral = true};
-            sink.take(found,
-                      Sink::kCategories
-                          ? categoryOfFound(text.data(), text.size())
-                          : kNotClassified,
-                      span);
+            put(found,
+                Sink::kCategories ? categoryOfFound(text.data(), text.size())
+                                  : kNotClassified,
+                span);
           }
         }
         sink.end();

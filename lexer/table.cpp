@@ -90,8 +90,40 @@ struct flatSink {
   }
   void end() { ++line; }
 
+  // The room of a line's tokens as a value of its own, which a store of a
+  // category (a byte, which may alias anything) does not make the loop
+  // read again from memory.
+  struct tokenWriter {
+    template <typename Token>
+    [[gnu::always_inline]] void operator()(Token&&, tokenCategory category,
+                                           tokenSpan span) {
+      *starts++ = static_cast<std::uint32_t>(lineStart + span.column);
+      *lengths++ = static_cast<std::uint32_t>(span.length);
+      *categories++ = static_cast<std::uint8_t>(category);
+    }
+    std::uint32_t* starts;
+    std::uint32_t* lengths;
+    std::uint8_t* categories;
+    std::size_t lineStart;
+  };
+  tokenWriter writer(std::size_t count) {
+    const tokenWriter out{starts + used, lengths + used, categories + used,
+                          lineStart};
+    used += count;
+    return out;
+  }
+
+  // Once some of the text is scanned, its tokens a byte so far, with a
+  // little to spare, give the room for the whole text: one or two moves of
+  // the arrays, not one for each doubling.
   void grow(std::size_t needed) {
-    room = std::max({needed, 2 * room, std::size_t{1024}});
+    std::size_t next = std::max({needed, room + room / 2, std::size_t{4096}});
+    if (lineStart >= 16384) {
+      const std::uint64_t estimate =
+          std::uint64_t{used} * table->textSize / lineStart;
+      next = std::max(next, static_cast<std::size_t>(estimate + estimate / 16));
+    }
+    room = next;
     table->tokenStarts.resize(room);
     table->tokenLengths.resize(room);
     table->tokenCategories.resize(room);
