@@ -105,34 +105,43 @@ void document::cut(std::string_view text, bool endsDocument, std::size_t blockLi
 void document::replaceAll(std::string_view text) {
   std::vector<std::unique_ptr<block>> fresh;
   cut(text, true, kBlockLines, fresh);
-  std::vector<std::size_t> firstLines;
-  firstLines.reserve(fresh.size() + 1);
+  std::vector<blockIndex> index(fresh.size() + 1);
+  for (std::size_t i = 0; i < fresh.size(); ++i)
+    index[i] = {0, 0, 0, fresh[i]->lines, fresh[i]->unknowns, fresh[i]->semantic};
   blocks_.swap(fresh);
-  firstLines_.swap(firstLines);
-  firstLines_.resize(blocks_.size() + 1);
-  unknownTotal_ = 0;
-  semanticTotal_ = 0;
-  for (const auto& b : blocks_) {
-    unknownTotal_ += b->unknowns;
-    semanticTotal_ += b->semantic;
-  }
-  reindex(0);
+  index_.swap(index);
+  reindex(0, blocks_.size());
 }
 
-void document::reindex(std::size_t from) {
-  std::size_t line = firstLines_[from];
-  for (std::size_t i = from; i < blocks_.size(); ++i) {
-    firstLines_[i] = line;
-    line += blocks_[i]->lines;
+void document::reindex(std::size_t from, std::size_t freshEnd) {
+  for (std::size_t i = from; i < index_.size(); ++i) {
+    blockIndex sums;
+    if (i > 0) {
+      const blockIndex& before = index_[i - 1];
+      sums.firstLine = before.firstLine + before.lines;
+      sums.unknownsBefore = before.unknownsBefore + before.unknowns;
+      sums.semanticBefore = before.semanticBefore + before.semantic;
+    }
+    blockIndex& entry = index_[i];
+    // Past the blocks an edit made, sums that come out as they were stay
+    // so for every block after.
+    if (i > freshEnd && entry.firstLine == sums.firstLine && entry.unknownsBefore == sums.unknownsBefore &&
+        entry.semanticBefore == sums.semanticBefore)
+      break;
+    entry.firstLine = sums.firstLine;
+    entry.unknownsBefore = sums.unknownsBefore;
+    entry.semanticBefore = sums.semanticBefore;
   }
-  firstLines_[blocks_.size()] = line;
-  lineCount_ = line;
+  lineCount_ = index_.back().firstLine;
+  unknownTotal_ = index_.back().unknownsBefore;
+  semanticTotal_ = index_.back().semanticBefore;
 }
 
 document::place document::find(std::size_t line) const {
-  const auto after = std::upper_bound(firstLines_.begin(), firstLines_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), line);
-  const std::size_t b = static_cast<std::size_t>(after - firstLines_.begin()) - 1;
-  return {b, line - firstLines_[b]};
+  const auto after = std::upper_bound(index_.begin(), index_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), line,
+                                      [](std::size_t l, const blockIndex& entry) { return l < entry.firstLine; });
+  const std::size_t b = static_cast<std::size_t>(after - index_.begin()) - 1;
+  return {b, line - index_[b].firstLine};
 }
 
 std::size_t document::lineStart(place p) const { return blocks_[p.block]->table.lineStarts[p.line]; }
@@ -173,8 +182,7 @@ std::string document::tokenText(std::size_t line, std::size_t k) const {
 std::size_t document::unknownsBefore(std::size_t line) const {
   if (line >= lineCount_) return unknownTotal_;
   const place p = find(line);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < p.block; ++i) count += blocks_[i]->unknowns;
+  std::size_t count = index_[p.block].unknownsBefore;
   const flatTokenTable& table = blocks_[p.block]->table;
   for (std::size_t t = 0; t < table.lineFirstTokens[p.line]; ++t)
     count += table.category(t) == UNKNOWN ? 1u : 0u;
@@ -198,7 +206,7 @@ std::size_t document::nextLineWithUnknown(std::size_t line) const {
     if (held.unknowns > 0) {
       for (std::size_t l = b == p.block ? p.line : 0; l < held.lines; ++l) {
         for (std::size_t t = held.table.lineFirstTokens[l]; t < held.table.lineTokenEnd(l); ++t)
-          if (held.table.category(t) == UNKNOWN) return firstLines_[b] + l;
+          if (held.table.category(t) == UNKNOWN) return index_[b].firstLine + l;
       }
     }
   }
@@ -219,9 +227,8 @@ std::size_t document::semanticCount(std::size_t line) const {
 
 std::size_t document::semanticBefore(std::size_t line) const {
   if (line >= lineCount_) return semanticTotal_;
-  std::size_t count = 0;
   const place p = find(line);
-  for (std::size_t i = 0; i < p.block; ++i) count += blocks_[i]->semantic;
+  std::size_t count = index_[p.block].semanticBefore;
   for (std::size_t l = 0; l < p.line; ++l) count += semanticOfLine(*blocks_[p.block], l);
   return count;
 }
@@ -234,7 +241,7 @@ bool document::previousSemanticLine(std::size_t line, std::size_t& found) const 
     if (held.semantic == 0) continue;
     for (std::size_t l = b == p.block ? p.line + 1 : held.lines; l-- > 0;) {
       if (semanticOfLine(held, l) > 0) {
-        found = firstLines_[b] + l;
+        found = index_[b].firstLine + l;
         return true;
       }
     }
@@ -250,7 +257,7 @@ bool document::nextSemanticLine(std::size_t line, std::size_t& found) const {
     if (held.semantic == 0) continue;
     for (std::size_t l = b == p.block ? p.line : 0; l < held.lines; ++l) {
       if (semanticOfLine(held, l) > 0) {
-        found = firstLines_[b] + l;
+        found = index_[b].firstLine + l;
         return true;
       }
     }
@@ -265,7 +272,7 @@ std::string document::text() const {
 }
 
 std::size_t document::overheadBytes() const {
-  std::size_t bytes = blocks_.capacity() * sizeof(void*) + firstLines_.capacity() * sizeof(std::size_t);
+  std::size_t bytes = blocks_.capacity() * sizeof(void*) + index_.capacity() * sizeof(blockIndex);
   for (const auto& b : blocks_) {
     const flatTokenTable& t = b->table;
     bytes += sizeof(block) + (b->text.capacity() - b->text.size()) + t.tokenStarts.capacity() * 4 +
@@ -378,7 +385,7 @@ touchedLines document::replace(position start, position end, std::string_view te
   // either end that read as they did.
   std::vector<std::string_view> before, after;
   for (std::size_t b = first; b <= last; ++b)
-    for (std::size_t l = 0; l < blocks_[b]->lines; ++l) before.push_back(line(firstLines_[b] + l));
+    for (std::size_t l = 0; l < blocks_[b]->lines; ++l) before.push_back(line(index_[b].firstLine + l));
   for (const auto& b : fresh) {
     for (std::size_t l = 0; l < b->lines; ++l) {
       const std::size_t s = b->table.lineStarts[l];
@@ -393,36 +400,36 @@ touchedLines document::replace(position start, position end, std::string_view te
   while (sameEnd < before.size() - same && sameEnd < after.size() - same &&
          before[before.size() - 1 - sameEnd] == after[after.size() - 1 - sameEnd])
     ++sameEnd;
-  const touchedLines touched{firstLines_[first] + same, after.size() - same - sameEnd,
+  const touchedLines touched{index_[first].firstLine + same, after.size() - same - sameEnd,
                              before.size() - same - sameEnd};
 
   // Room first, then moves that cannot fail: memory running out leaves
   // the document as it was.
   blocks_.reserve(blocks_.size() + fresh.size());
-  firstLines_.reserve(blocks_.size() + fresh.size() + 1);
-  std::size_t unknowns = unknownTotal_;
-  std::size_t semantic = semanticTotal_;
-  for (std::size_t b = first; b <= last; ++b) {
-    unknowns -= blocks_[b]->unknowns;
-    semantic -= blocks_[b]->semantic;
-  }
-  for (const auto& b : fresh) {
-    unknowns += b->unknowns;
-    semantic += b->semantic;
-  }
+  index_.reserve(index_.size() + fresh.size());
   const auto at = [this](std::size_t i) { return blocks_.begin() + static_cast<std::ptrdiff_t>(i); };
-  const std::size_t kept = std::min(fresh.size(), last + 1 - first);
-  for (std::size_t i = 0; i < kept; ++i) blocks_[first + i] = std::move(fresh[i]);
-  if (fresh.size() < last + 1 - first) {
-    blocks_.erase(at(first + kept), at(last + 1));
-  } else if (fresh.size() > kept) {
-    blocks_.insert(at(first + kept), std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(kept)),
-                   std::make_move_iterator(fresh.end()));
+  const auto atIndex = [this](std::size_t i) { return index_.begin() + static_cast<std::ptrdiff_t>(i); };
+  const std::size_t replaced = last + 1 - first;
+  const std::size_t kept = std::min(fresh.size(), replaced);
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (i == kept) {
+      blocks_.insert(at(first + kept), std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(kept)),
+                     std::make_move_iterator(fresh.end()));
+      index_.insert(atIndex(first + kept), fresh.size() - kept, blockIndex{});
+      break;
+    }
+    blocks_[first + i] = std::move(fresh[i]);
   }
-  firstLines_.resize(blocks_.size() + 1);
-  unknownTotal_ = unknowns;
-  semanticTotal_ = semantic;
-  reindex(first);
+  if (fresh.size() < replaced) {
+    blocks_.erase(at(first + kept), at(last + 1));
+    index_.erase(atIndex(first + kept), atIndex(last + 1));
+  }
+  for (std::size_t i = first; i < first + fresh.size(); ++i) {
+    index_[i].lines = blocks_[i]->lines;
+    index_[i].unknowns = blocks_[i]->unknowns;
+    index_[i].semantic = blocks_[i]->semantic;
+  }
+  reindex(first, first + fresh.size());
   return touched;
 }
 

@@ -167,16 +167,22 @@ class document {
   place find(std::size_t line) const;
   std::size_t lineStart(place p) const;
   std::size_t lineEnd(place p) const;
-  void reindex(std::size_t from);
+  void reindex(std::size_t from, std::size_t freshEnd);
   void scanFresh(std::string_view text);
   std::size_t semanticOfLine(const block& b, std::size_t line) const;
 
   // Held by pointer, so that an edit that adds or removes blocks moves
   // pointers only.
   std::vector<std::unique_ptr<block>> blocks_;
-  // Entry i: the document's line where block i starts; one more entry at
-  // the end, the line count.
-  std::vector<std::size_t> firstLines_;
+  // Entry i: block i's counts, and the sums of those of the blocks before
+  // it (where it starts); one entry more at the end, with the totals. Kept
+  // in one array, so that a sum up to a line is found without visiting
+  // the blocks before it.
+  struct blockIndex {
+    std::size_t firstLine = 0, unknownsBefore = 0, semanticBefore = 0;
+    std::uint32_t lines = 0, unknowns = 0, semantic = 0;
+  };
+  std::vector<blockIndex> index_;
   std::size_t lineCount_ = 0;
   std::size_t unknownTotal_ = 0;
   std::size_t semanticTotal_ = 0;
