@@ -11,7 +11,8 @@
 // object of JSON-RPC 2.0; its log is whole lines; and every open document,
 // after whatever edits it went through, has exactly the lines, tokens,
 // categories and spans of a document opened fresh with its text, and the
-// semantic tokens kept edit by edit are those of that fresh document.
+// counts kept block by block (unrecognised and semantic tokens) are that
+// document's.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -58,13 +59,6 @@ void checkFrames(const std::string& output) {
   }
 }
 
-bool sameSpans(const std::vector<tokenSpan>& a, const std::vector<tokenSpan>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].column != b[i].column || a[i].length != b[i].length) return false;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,14 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const lexer_lsp::document& doc = open.doc;
     const lexer_lsp::document fresh(doc.text());
     FUZZ_CHECK(fresh.lineCount() == doc.lineCount());
+    FUZZ_CHECK(fresh.unknownCount() == doc.unknownCount());
+    FUZZ_CHECK(fresh.semanticTotal() == doc.semanticTotal());
     for (std::size_t line = 0; line < doc.lineCount(); ++line) {
       FUZZ_CHECK(fresh.line(line) == doc.line(line));
-      FUZZ_CHECK(fresh.tokens(line) == doc.tokens(line));
-      FUZZ_CHECK(fresh.categories(line) == doc.categories(line));
-      FUZZ_CHECK(sameSpans(fresh.spans(line), doc.spans(line)));
+      FUZZ_CHECK(fresh.tokenCount(line) == doc.tokenCount(line));
+      for (std::size_t k = 0; k < doc.tokenCount(line); ++k) {
+        const lexer_lsp::lineToken a = fresh.token(line, k), b = doc.token(line, k);
+        FUZZ_CHECK(a.column == b.column && a.length == b.length && a.category == b.category);
+      }
     }
-    if (open.semanticKept)
-      FUZZ_CHECK(open.semantic.data() == lexer_lsp::encodeSemanticTokens(fresh, session.encoding()));
   }
   return 0;
 }

@@ -1,22 +1,30 @@
 // SPDX-License-Identifier: MIT
-// bench_lsp.cpp - the language server's speed on a large document.
+// bench_lsp.cpp - the language server's speed on large documents.
 //
-// For each size (10,000 and 100,000 lines of the benchmarks' generated
-// program): scanProgram on the document's lines; the server, in-process,
-// opening the document and answering its first semantic-tokens request;
-// then 100 single-character edits in the middle of the document, each
-// followed by a semantic-tokens request, once with full answers and once
-// with deltas. Every figure is the median of the repetitions, with the
-// lowest and highest beside it.
+// For each size (10,000, 100,000 and 1,000,000 lines of the benchmarks'
+// generated program) the server, in-process: opening the document and
+// answering its first whole semantic-tokens request; then keystrokes in
+// the middle of the document, each a didChange followed by the delta
+// request an editor sends after it, timed together, server side: a letter
+// typed and taken away again (the line count stays), Enter (a line more)
+// and the Backspace that joins the lines again (a line less). For each
+// kind: the median and the 99th percentile, and the bytes the server
+// wrote per keystroke (median). Also the bytes the document holds beside
+// its text, per line.
 //
-//   bench_lsp [--smoke] [--repetitions N]
+//   bench_lsp [--smoke] [--keystrokes N] [--sizes A,B,...] [--memory]
+//
+// --memory opens a 64 MiB document of "x = 1 @" lines alone and reports
+// the peak resident memory of the process (Linux).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -50,23 +58,11 @@ double millisecondsSince(clock_type::time_point start) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
-struct series {
-  std::vector<double> values;
-  void add(double v) { values.push_back(v); }
-  std::string text() const {
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    char line[96];
-    std::snprintf(line, sizeof line, "%9.3f ms (%.3f-%.3f)", sorted[sorted.size() / 2],
-                  sorted.front(), sorted.back());
-    return line;
-  }
-  double median() const {
-    std::vector<double> sorted = values;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted[sorted.size() / 2];
-  }
-};
+double percentile(std::vector<double> values, double p) {
+  std::sort(values.begin(), values.end());
+  const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
+  return values[at];
+}
 
 std::string firstLines(const std::string& program, std::size_t count) {
   std::size_t end = 0;
@@ -76,45 +72,43 @@ std::string firstLines(const std::string& program, std::size_t count) {
 
 const std::string kUri = "file:///bench.lx";
 
-std::string tokensRequest(int id, const std::string* previous) {
-  json params = {{"textDocument", {{"uri", kUri}}}};
-  if (previous != nullptr) params["previousResultId"] = *previous;
+std::string deltaRequest(int id, const std::string& previous) {
   return json{{"jsonrpc", "2.0"},
               {"id", id},
-              {"method", previous ? "textDocument/semanticTokens/full/delta"
-                                  : "textDocument/semanticTokens/full"},
-              {"params", params}}
+              {"method", "textDocument/semanticTokens/full/delta"},
+              {"params", {{"textDocument", {{"uri", kUri}}}, {"previousResultId", previous}}}}
       .dump();
 }
 
-// Edit k of the 100: inserts a letter at the start of the middle line, or
-// takes it away again, so that the document stays the same size.
-std::string editBody(std::size_t middle, int version) {
-  const bool insert = version % 2 == 0;
-  const json range = {{"start", {{"line", middle}, {"character", 0}}},
-                      {"end", {{"line", middle}, {"character", insert ? 0 : 1}}}};
+std::string changeBody(int version, std::size_t l1, std::size_t c1, std::size_t l2, std::size_t c2,
+                       const std::string& text) {
+  const json range = {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}};
   return json{{"jsonrpc", "2.0"},
               {"method", "textDocument/didChange"},
               {"params",
                {{"textDocument", {{"uri", kUri}, {"version", version}}},
-                {"contentChanges", {{{"range", range}, {"text", insert ? "q" : ""}}}}}}}
+                {"contentChanges", {{{"range", range}, {"text", text}}}}}}}
       .dump();
 }
 
-struct figures {
-  series scan3, scan, open, full, change, editFull, editDelta, replace, encode;
-  std::size_t tokens = 0, unknown = 0, fullBytes = 0, deltaBytes = 0;
+struct kind {
+  std::vector<double> times;
+  std::vector<double> bytes;
 };
 
-void measure(std::size_t lineCount, int repetitions, int edits, figures& f) {
+struct figures {
+  std::size_t lines = 0, tokens = 0, unknown = 0, overhead = 0, textBytes = 0;
+  double open = 0, full = 0, parse = 0, scan = 0;
+  std::size_t fullBytes = 0;
+  kind letter, enter, join;
+};
+
+// The resultId in an answer written to the counting stream is not kept,
+// so the ids are counted here as the server gives them: one per answer.
+figures measure(std::size_t lineCount, int keystrokes) {
+  figures f;
   const std::string text = firstLines(generateProgram(lineCount * 40, 42), lineCount);
-  const lexer_lsp::document model(text);
-  std::vector<std::string> lines;
-  for (std::size_t i = 0; i < model.lineCount(); ++i) lines.push_back(model.line(i));
-  const std::size_t middle = lineCount / 2;
-  f.unknown = 0;
-  for (std::size_t i = 0; i < model.lineCount(); ++i)
-    f.unknown += static_cast<std::size_t>(std::count(model.categories(i).begin(), model.categories(i).end(), UNKNOWN));
+  f.textBytes = text.size();
   const std::string open =
       json{{"jsonrpc", "2.0"},
            {"method", "textDocument/didOpen"},
@@ -122,115 +116,212 @@ void measure(std::size_t lineCount, int repetitions, int edits, figures& f) {
           .dump();
   const std::string initialize =
       json{{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", json::object()}}}}.dump();
+  const std::string full =
+      json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/semanticTokens/full"},
+           {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump();
 
-  for (int r = 0; r < repetitions; ++r) {
-    {
-      std::vector<std::vector<std::string>> tokens;
-      std::vector<std::vector<tokenCategory>> categories;
-      std::vector<std::vector<tokenSpan>> spans;
-      const auto start = clock_type::now();
-      lexer_lsp::scanQuietly(lines, tokens, categories, spans);
-      f.scan.add(millisecondsSince(start));
-    }
-    {
-      std::vector<std::vector<std::string>> tokens;
-      std::vector<std::vector<tokenCategory>> categories;
-      countingBuffer dropped;
-      std::streambuf* const saved = std::cout.rdbuf(&dropped);
-      const auto start = clock_type::now();
-      scanProgram(lines, tokens, categories);
-      f.scan3.add(millisecondsSince(start));
-      std::cout.rdbuf(saved);
-    }
-    for (const bool delta : {false, true}) {
-      countingBuffer counted;
-      std::ostream out(&counted);
-      std::ostream log(nullptr);
-      lexer_lsp::server session(out, log);
-      session.handle(initialize);
-      auto start = clock_type::now();
-      session.handle(open);
-      if (!delta) f.open.add(millisecondsSince(start));
-      std::size_t before = counted.bytes;
-      start = clock_type::now();
-      session.handle(tokensRequest(1, nullptr));
-      if (!delta) {
-        f.full.add(millisecondsSince(start));
-        f.fullBytes = counted.bytes - before;
-      }
-      std::uint64_t resultId = 1;
-      std::string previous = "1";
-      for (int k = 0; k < edits; ++k) {
-        const std::string change = editBody(middle, k + 2);
-        const std::string ask = tokensRequest(k + 2, delta ? &previous : nullptr);
-        start = clock_type::now();
-        session.handle(change);
-        const double changed = millisecondsSince(start);
-        before = counted.bytes;
-        session.handle(ask);
-        const double answered = millisecondsSince(start);
-        previous = std::to_string(++resultId);
-        if (delta) {
-          f.editDelta.add(answered);
-          f.deltaBytes = counted.bytes - before;
-        } else {
-          f.change.add(changed);
-          f.editFull.add(answered);
-        }
-      }
-    }
-    {
-      // The document's own part of an edit, and the encoding of the
-      // tokens before they become JSON.
-      lexer_lsp::document doc(text);
-      auto start = clock_type::now();
-      for (int k = 0; k < edits; ++k)
-        doc.replace({middle, 0}, {middle, k % 2 == 0 ? 0u : 1u}, k % 2 == 0 ? "q" : "",
-                    lexer_lsp::positionEncoding::utf16);
-      f.replace.add(millisecondsSince(start) / edits);
-      start = clock_type::now();
-      f.tokens = lexer_lsp::encodeSemanticTokens(doc, lexer_lsp::positionEncoding::utf16).size() / 5;
-      f.encode.add(millisecondsSince(start));
+  // The floors under the open: the JSON parse of its message, and the
+  // document's scan alone.
+  {
+    const auto at = clock_type::now();
+    const json parsed = json::parse(open);
+    f.parse = millisecondsSince(at);
+  }
+  {
+    const auto at = clock_type::now();
+    const lexer_lsp::document alone(text);
+    f.scan = millisecondsSince(at);
+  }
+  countingBuffer counted;
+  std::ostream out(&counted);
+  std::ostream log(nullptr);
+  lexer_lsp::server session(out, log);
+  session.handle(initialize);
+  auto start = clock_type::now();
+  session.handle(open);
+  f.open = millisecondsSince(start);
+  std::size_t before = counted.bytes;
+  start = clock_type::now();
+  session.handle(full);
+  f.full = millisecondsSince(start);
+  f.fullBytes = counted.bytes - before;
+  const lexer_lsp::document& doc = session.documents().at(kUri).doc;
+  f.lines = doc.lineCount();
+  f.tokens = doc.semanticTotal();
+  f.unknown = doc.unknownCount();
+  f.overhead = doc.overheadBytes();
+
+  std::uint64_t resultId = 1;
+  int version = 1;
+  int id = 2;
+  const std::size_t middle = lineCount / 2;
+  const auto keystroke = [&](kind& into, const std::string& change) {
+    const std::string ask = deltaRequest(id++, std::to_string(resultId));
+    before = counted.bytes;
+    const auto at = clock_type::now();
+    session.handle(change);
+    session.handle(ask);
+    into.times.push_back(millisecondsSince(at));
+    into.bytes.push_back(static_cast<double>(counted.bytes - before));
+    ++resultId;
+  };
+  for (int k = 0; k < keystrokes; ++k) {
+    // On lines a little apart, so that not every keystroke meets the same
+    // line; each pair leaves the text as it was.
+    const std::size_t line = middle + static_cast<std::size_t>(k % 16) * 3;
+    keystroke(f.letter, changeBody(++version, line, 0, line, 0, "q"));
+    keystroke(f.letter, changeBody(++version, line, 0, line, 1, ""));
+    keystroke(f.enter, changeBody(++version, line, 0, line, 0, "\n"));
+    keystroke(f.join, changeBody(++version, line, 0, line + 1, 0, ""));
+  }
+  return f;
+}
+
+// Peak resident memory of the process in KiB, from /proc (0 elsewhere).
+long peakKib() {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmHWM:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
     }
   }
+  return 0;
+}
+
+// One line of `x = y + 1; ` repeated to 337 KB with a comment holding
+// "é" at its end, in a document of a few lines: a letter typed at the
+// line's start and taken away, with its delta request, in each encoding.
+void longLine(int keystrokes) {
+  std::string line;
+  while (line.size() < 337000) line += "x = y + 1; ";
+  line += "// \xC3\xA9";
+  const std::string text = "a = 1\n" + line + "\nb = 2\n";
+  double medians[2] = {0, 0};
+  for (const bool utf8 : {true, false}) {
+    countingBuffer counted;
+    std::ostream out(&counted);
+    std::ostream log(nullptr);
+    lexer_lsp::server session(out, log);
+    json capabilities = json::object();
+    if (utf8) capabilities["general"]["positionEncodings"] = {"utf-8"};
+    session.handle(json{{"jsonrpc", "2.0"}, {"id", 0}, {"method", "initialize"}, {"params", {{"capabilities", capabilities}}}}.dump());
+    session.handle(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didOpen"},
+                        {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "lx"}, {"version", 1}, {"text", text}}}}}}
+                       .dump());
+    session.handle(json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/semanticTokens/full"},
+                        {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump());
+    std::vector<double> times;
+    std::uint64_t resultId = 1;
+    int version = 1;
+    for (int k = 0; k < keystrokes; ++k) {
+      const std::string change = k % 2 == 0 ? changeBody(++version, 1, 0, 1, 0, "q") : changeBody(++version, 1, 0, 1, 1, "");
+      const std::string ask = deltaRequest(k + 2, std::to_string(resultId++));
+      const auto at = clock_type::now();
+      session.handle(change);
+      session.handle(ask);
+      times.push_back(millisecondsSince(at));
+    }
+    medians[utf8 ? 0 : 1] = percentile(times, 0.5);
+  }
+  std::printf("a keystroke on a 337 KB line ending in a comment with \"\xC3\xA9\": UTF-8 %.2f ms, UTF-16 %.2f ms (%.2f x)\n",
+              medians[0], medians[1], medians[1] / medians[0]);
+}
+
+void memory() {
+  std::string text;
+  const std::size_t size = std::size_t{64} << 20;
+  text.reserve(size);
+  while (text.size() + 8 <= size) text += "x = 1 @\n";
+  std::string open =
+      json{{"jsonrpc", "2.0"},
+           {"method", "textDocument/didOpen"},
+           {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "lx"}, {"version", 1}, {"text", text}}}}}}
+          .dump();
+  std::string().swap(text);
+  const long atStart = peakKib();
+  countingBuffer counted;
+  std::ostream out(&counted);
+  std::ostream log(nullptr);
+  lexer_lsp::server session(out, log);
+  session.handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})");
+  const auto start = clock_type::now();
+  session.handle(open);
+  const double took = millisecondsSince(start);
+  const lexer_lsp::document& doc = session.documents().at(kUri).doc;
+  std::printf("64 MiB of \"x = 1 @\": %zu lines, open %.0f ms, %zu bytes written, peak resident %ld MiB "
+              "(%ld MiB before the open, the message included), %.1f bytes a line beside the text\n",
+              doc.lineCount(), took, counted.bytes, peakKib() / 1024, atStart / 1024,
+              static_cast<double>(doc.overheadBytes()) / static_cast<double>(doc.lineCount()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int repetitions = 7;
-  int edits = 100;
-  std::vector<std::size_t> sizes = {10000, 100000};
+  int keystrokes = 250;
+  std::vector<std::size_t> sizes = {10000, 100000, 1000000};
+  bool withMemory = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--smoke") {
-      repetitions = 1;
-      edits = 4;
+      keystrokes = 4;
       sizes = {2000};
-    } else if (arg == "--repetitions" && i + 1 < argc) {
-      repetitions = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--keystrokes" && i + 1 < argc) {
+      keystrokes = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--sizes" && i + 1 < argc) {
+      sizes.clear();
+      std::stringstream list(argv[++i]);
+      std::string item;
+      while (std::getline(list, item, ',')) sizes.push_back(std::strtoul(item.c_str(), nullptr, 10));
+    } else if (arg == "--memory") {
+      withMemory = true;
     } else {
-      std::cerr << "usage: bench_lsp [--smoke] [--repetitions N]\n";
+      std::cerr << "usage: bench_lsp [--smoke] [--keystrokes N] [--sizes A,B,...] [--memory]\n";
       return 2;
     }
   }
-  for (const std::size_t size : sizes) {
-    figures f;
-    measure(size, repetitions, edits, f);
-    std::printf("== %zu lines, %zu semantic tokens; median (lowest-highest) of %d repetitions\n",
-                size, f.tokens, repetitions);
-    std::printf("scanProgram (3 arguments)          %s\n", f.scan3.text().c_str());
-    std::printf("scanProgram (4 arguments)          %s\n", f.scan.text().c_str());
-    std::printf("didOpen (parse, split, scan, diagnostics) %s\n", f.open.text().c_str());
-    std::printf("first full semantic tokens answer  %s  (%zu bytes)\n", f.full.text().c_str(), f.fullBytes);
-    std::printf("open + first answer / scanProgram  %9.2f x\n", (f.open.median() + f.full.median()) / f.scan.median());
-    std::printf("first answer / scanProgram         %9.2f x\n", f.full.median() / f.scan.median());
-    std::printf("edit: document update (rescan)     %s\n", f.replace.text().c_str());
-    std::printf("edit: didChange with diagnostics   %s  (%zu diagnostics)\n", f.change.text().c_str(), f.unknown);
-    std::printf("edit + full answer                 %s  (%.2f of the first)\n", f.editFull.text().c_str(),
-                f.editFull.median() / f.full.median());
-    std::printf("edit + delta answer                %s  (%zu bytes)\n", f.editDelta.text().c_str(), f.deltaBytes);
-    std::printf("tokens encoded, before JSON        %s\n", f.encode.text().c_str());
-  }
+  std::vector<figures> all;
+  for (const std::size_t size : sizes) all.push_back(measure(size, keystrokes));
+  std::printf("keystrokes: didChange + delta request, server side; %d of each kind; times in ms\n\n", 2 * keystrokes);
+  std::printf("| | ");
+  for (const figures& f : all) std::printf("%zu lines | ", f.lines);
+  std::printf("\n| --- |");
+  for (std::size_t i = 0; i < all.size(); ++i) std::printf(" --- |");
+  std::printf("\n");
+  const auto row = [&](const char* name, auto cell) {
+    std::printf("| %s |", name);
+    for (const figures& f : all) std::printf(" %s |", cell(f).c_str());
+    std::printf("\n");
+  };
+  const auto text = [](const char* format, auto... values) {
+    char cell[128];
+    std::snprintf(cell, sizeof cell, format, values...);
+    return std::string(cell);
+  };
+  row("semantic tokens / unrecognised", [&](const figures& f) { return text("%zu / %zu", f.tokens, f.unknown); });
+  row("bytes a line beside the text", [&](const figures& f) {
+    return text("%.1f", static_cast<double>(f.overhead) / static_cast<double>(f.lines));
+  });
+  row("open", [&](const figures& f) { return text("%.1f", f.open); });
+  row("of which: JSON parse / document", [&](const figures& f) { return text("%.1f / %.1f", f.parse, f.scan); });
+  row("first whole semantic tokens", [&](const figures& f) { return text("%.1f (%zu bytes)", f.full, f.fullBytes); });
+  row("open + first tokens", [&](const figures& f) { return text("%.1f", f.open + f.full); });
+  const auto kindRows = [&](const char* name, kind figures::*which) {
+    const std::string median = std::string(name) + ": median / p99";
+    row(median.c_str(), [&](const figures& f) {
+      const kind& k = f.*which;
+      return text("%.3f / %.3f", percentile(k.times, 0.5), percentile(k.times, 0.99));
+    });
+    const std::string bytes = std::string(name) + ": bytes sent";
+    row(bytes.c_str(), [&](const figures& f) { return text("%.0f", percentile((f.*which).bytes, 0.5)); });
+  };
+  kindRows("letter", &figures::letter);
+  kindRows("Enter", &figures::enter);
+  kindRows("Backspace joining lines", &figures::join);
+  std::printf("\n");
+  longLine(std::min(keystrokes, 40));
+  if (withMemory) memory();
   return 0;
 }

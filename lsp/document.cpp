@@ -2,29 +2,17 @@
 #include "lsp/document.h"
 
 #include <algorithm>
-#include <iostream>
-#include <iterator>
-#include <streambuf>
+#include <stdexcept>
 #include <utility>
 
 namespace lexer_lsp {
 namespace {
 
-// A stream buffer that takes every byte and keeps none.
-class droppingBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-char anyUnknown(const std::vector<tokenCategory>& categories) {
-  return std::find(categories.begin(), categories.end(), UNKNOWN) != categories.end() ? 1 : 0;
-}
-
-bool allAscii(const std::string& text) {
-  return std::none_of(text.begin(), text.end(),
-                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
+// A block taken from an edit holds up to twice the lines of a fresh one
+// before it is cut, so that typing Enter in a block does not split it.
+constexpr std::size_t kEditedBlockLines = 2 * document::kBlockLines;
+// A block is also cut after this many bytes at a line end.
+constexpr std::size_t kBlockBytes = std::size_t{16} << 10;
 
 // UTF-16 code units of the character whose first byte is lead: two for a
 // four-byte sequence, none for a continuation byte (it belongs to the
@@ -34,89 +22,299 @@ std::size_t utf16Units(unsigned char lead) {
   return lead >= 0xF0 ? 2 : 1;
 }
 
+bool allAscii(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+bool endsWithLineEnd(std::string_view text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
 }  // namespace
 
-void scanQuietly(const std::vector<std::string>& lines,
-                 std::vector<std::vector<std::string>>& tokens,
-                 std::vector<std::vector<tokenCategory>>& categories,
-                 std::vector<std::vector<tokenSpan>>& spans) {
-  droppingBuffer dropped;
-  std::streambuf* const saved = std::cout.rdbuf(&dropped);
-  scanProgram(lines, tokens, categories, spans);
-  std::cout.rdbuf(saved);
+int tokenTypeOf(tokenCategory category) {
+  switch (category) {
+    case KEYWORD: return 0;
+    case ID_NAME: return 1;
+    case NUMERICAL_LITERAL: return 2;
+    case STRING_LITERAL: return 3;
+    case COMMENT: return 4;
+    case ASSIGNEMT_OP:
+    case NUMERICAL_OP:
+    case LOGICAL_OP:
+    case RELATIONAL_OP: return 5;
+    default: return -1;
+  }
 }
 
-document::document(const std::string& text) { replaceAll(text); }
+document::document(std::string_view text) { replaceAll(text); }
 
-void document::replaceAll(const std::string& text) {
-  split(text, lines_, ends_);
-  scanAll();
+void document::fill(block& b, std::string_view text, bool last, flatTokenTable& scratch) {
+  b.text.assign(text);
+  if (!scanText(b.text.data(), b.text.size(), ANY_LINE_END, scratch))
+    throw std::length_error("a document of 4 GiB or more");
+  // Copied to vectors of their exact size: the scratch table grew by
+  // doubling, and a block keeps its table for as long as it is not edited.
+  b.table.tokenStarts.assign(scratch.tokenStarts.begin(), scratch.tokenStarts.end());
+  b.table.tokenLengths.assign(scratch.tokenLengths.begin(), scratch.tokenLengths.end());
+  b.table.tokenCategories.assign(scratch.tokenCategories.begin(), scratch.tokenCategories.end());
+  b.table.lineStarts.assign(scratch.lineStarts.begin(), scratch.lineStarts.end());
+  b.table.lineFirstTokens.assign(scratch.lineFirstTokens.begin(), scratch.lineFirstTokens.end());
+  b.table.textSize = scratch.textSize;
+  // A block other than the last ends with a line end, after which the
+  // table counts one more, empty, line: the next block's first.
+  b.lines = static_cast<std::uint32_t>(b.table.lineCount() - (last ? 0 : 1));
+  b.unknowns = 0;
+  b.semantic = 0;
+  for (std::size_t k = 0; k < b.table.tokenCount(); ++k) {
+    const tokenCategory category = b.table.category(k);
+    if (category == UNKNOWN) ++b.unknowns;
+    if (tokenTypeOf(category) >= 0 && b.table.tokenLengths[k] > 0) ++b.semantic;
+  }
+  b.ascii = allAscii(b.text);
 }
 
-void document::scanAll() {
-  ascii_.assign(lines_.size(), 1);
-  for (std::size_t i = 0; i < lines_.size(); ++i) ascii_[i] = allAscii(lines_[i]) ? 1 : 0;
-  scanQuietly(lines_, tokens_, categories_, spans_);
-  unknown_.resize(lines_.size());
-  for (std::size_t i = 0; i < lines_.size(); ++i) unknown_[i] = anyUnknown(categories_[i]);
-}
-
-void document::split(const std::string& text, std::vector<std::string>& lines,
-                     std::vector<lineEnd>& ends) {
-  lines.clear();
-  ends.clear();
+void document::cut(std::string_view text, bool endsDocument, std::size_t blockLines,
+                   std::vector<std::unique_ptr<block>>& into) {
+  flatTokenTable scratch;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\n' && c != '\r') continue;
-    lines.emplace_back(text, start, i - start);
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      ends.push_back(crlf);
-      ++i;
-    } else {
-      ends.push_back(c == '\n' ? lf : cr);
+  while (start < text.size() || (endsDocument && start == text.size() && (into.empty() || start == 0))) {
+    // Up to blockLines line ends, or kBlockBytes at a line end; a carriage
+    // return and the line feed after it stay together.
+    std::size_t at = start;
+    std::size_t ends = 0;
+    while (at < text.size()) {
+      const char c = text[at++];
+      if (c == '\r' && at < text.size() && text[at] == '\n') ++at;
+      if (c != '\n' && c != '\r') continue;
+      if (++ends == blockLines || at - start >= kBlockBytes) break;
     }
-    start = i + 1;
+    // What is left after a cut must be lines with their ends, or, at the
+    // document's end, its last line; an empty rest there joins this block.
+    const bool lastBlock = endsDocument && (at == text.size() || !endsWithLineEnd(text.substr(start, at - start)));
+    if (lastBlock) at = text.size();
+    auto fresh = std::make_unique<block>();
+    fill(*fresh, text.substr(start, at - start), lastBlock, scratch);
+    into.push_back(std::move(fresh));
+    start = at;
+    if (lastBlock) break;
   }
-  // The text after the last line end is the last line, empty or not.
-  lines.emplace_back(text, start);
-  ends.push_back(none);
 }
 
-const char* document::endText(lineEnd end) {
-  switch (end) {
-    case lf: return "\n";
-    case cr: return "\r";
-    case crlf: return "\r\n";
-    case none: break;
+void document::replaceAll(std::string_view text) {
+  std::vector<std::unique_ptr<block>> fresh;
+  cut(text, true, kBlockLines, fresh);
+  std::vector<blockIndex> index(fresh.size() + 1);
+  for (std::size_t i = 0; i < fresh.size(); ++i)
+    index[i] = {0, 0, 0, fresh[i]->lines, fresh[i]->unknowns, fresh[i]->semantic};
+  blocks_.swap(fresh);
+  index_.swap(index);
+  reindex(0, blocks_.size());
+}
+
+void document::reindex(std::size_t from, std::size_t freshEnd) {
+  for (std::size_t i = from; i < index_.size(); ++i) {
+    blockIndex sums;
+    if (i > 0) {
+      const blockIndex& before = index_[i - 1];
+      sums.firstLine = before.firstLine + before.lines;
+      sums.unknownsBefore = before.unknownsBefore + before.unknowns;
+      sums.semanticBefore = before.semanticBefore + before.semantic;
+    }
+    blockIndex& entry = index_[i];
+    // Past the blocks an edit made, sums that come out as they were stay
+    // so for every block after.
+    if (i > freshEnd && entry.firstLine == sums.firstLine && entry.unknownsBefore == sums.unknownsBefore &&
+        entry.semanticBefore == sums.semanticBefore)
+      break;
+    entry.firstLine = sums.firstLine;
+    entry.unknownsBefore = sums.unknownsBefore;
+    entry.semanticBefore = sums.semanticBefore;
   }
-  return "";
+  lineCount_ = index_.back().firstLine;
+  unknownTotal_ = index_.back().unknownsBefore;
+  semanticTotal_ = index_.back().semanticBefore;
+}
+
+document::place document::find(std::size_t line) const {
+  const auto after = std::upper_bound(index_.begin(), index_.begin() + static_cast<std::ptrdiff_t>(blocks_.size()), line,
+                                      [](std::size_t l, const blockIndex& entry) { return l < entry.firstLine; });
+  const std::size_t b = static_cast<std::size_t>(after - index_.begin()) - 1;
+  return {b, line - index_[b].firstLine};
+}
+
+std::size_t document::lineStart(place p) const { return blocks_[p.block]->table.lineStarts[p.line]; }
+
+std::size_t document::lineEnd(place p) const {
+  const block& b = *blocks_[p.block];
+  if (p.line + 1 >= b.table.lineCount()) return b.text.size();
+  std::size_t end = b.table.lineStarts[p.line + 1] - 1;
+  if (b.text[end] == '\n' && end > b.table.lineStarts[p.line] && b.text[end - 1] == '\r') --end;
+  return end;
+}
+
+std::string_view document::line(std::size_t index) const {
+  const place p = find(index);
+  const std::size_t start = lineStart(p);
+  return std::string_view(blocks_[p.block]->text).substr(start, lineEnd(p) - start);
+}
+
+std::size_t document::tokenCount(std::size_t line) const {
+  const place p = find(line);
+  const flatTokenTable& table = blocks_[p.block]->table;
+  return table.lineTokenEnd(p.line) - table.lineFirstTokens[p.line];
+}
+
+lineToken document::token(std::size_t line, std::size_t k) const {
+  const place p = find(line);
+  const flatTokenTable& table = blocks_[p.block]->table;
+  const std::size_t t = table.lineFirstTokens[p.line] + k;
+  return {table.tokenStarts[t] - table.lineStarts[p.line], table.tokenLengths[t], table.category(t)};
+}
+
+std::string document::tokenText(std::size_t line, std::size_t k) const {
+  const place p = find(line);
+  const block& b = *blocks_[p.block];
+  return ::tokenText(b.text.data(), b.table, b.table.lineFirstTokens[p.line] + k);
+}
+
+std::size_t document::unknownsBefore(std::size_t line) const {
+  if (line >= lineCount_) return unknownTotal_;
+  const place p = find(line);
+  std::size_t count = index_[p.block].unknownsBefore;
+  const flatTokenTable& table = blocks_[p.block]->table;
+  for (std::size_t t = 0; t < table.lineFirstTokens[p.line]; ++t)
+    count += table.category(t) == UNKNOWN ? 1u : 0u;
+  return count;
+}
+
+bool document::hasUnknown(std::size_t line) const {
+  const place p = find(line);
+  const flatTokenTable& table = blocks_[p.block]->table;
+  if (blocks_[p.block]->unknowns == 0) return false;
+  for (std::size_t t = table.lineFirstTokens[p.line]; t < table.lineTokenEnd(p.line); ++t)
+    if (table.category(t) == UNKNOWN) return true;
+  return false;
+}
+
+std::size_t document::nextLineWithUnknown(std::size_t line) const {
+  if (line >= lineCount_) return lineCount_;
+  place p = find(line);
+  for (std::size_t b = p.block; b < blocks_.size(); ++b) {
+    const block& held = *blocks_[b];
+    if (held.unknowns > 0) {
+      for (std::size_t l = b == p.block ? p.line : 0; l < held.lines; ++l) {
+        for (std::size_t t = held.table.lineFirstTokens[l]; t < held.table.lineTokenEnd(l); ++t)
+          if (held.table.category(t) == UNKNOWN) return index_[b].firstLine + l;
+      }
+    }
+  }
+  return lineCount_;
+}
+
+std::size_t document::semanticOfLine(const block& b, std::size_t line) const {
+  std::size_t count = 0;
+  for (std::size_t t = b.table.lineFirstTokens[line]; t < b.table.lineTokenEnd(line); ++t)
+    count += tokenTypeOf(b.table.category(t)) >= 0 && b.table.tokenLengths[t] > 0 ? 1u : 0u;
+  return count;
+}
+
+std::size_t document::semanticCount(std::size_t line) const {
+  const place p = find(line);
+  return semanticOfLine(*blocks_[p.block], p.line);
+}
+
+std::size_t document::semanticBefore(std::size_t line) const {
+  if (line >= lineCount_) return semanticTotal_;
+  const place p = find(line);
+  std::size_t count = index_[p.block].semanticBefore;
+  for (std::size_t l = 0; l < p.line; ++l) count += semanticOfLine(*blocks_[p.block], l);
+  return count;
+}
+
+bool document::previousSemanticLine(std::size_t line, std::size_t& found) const {
+  if (line == 0) return false;
+  const place p = find(std::min(line, lineCount_) - 1);
+  for (std::size_t b = p.block + 1; b-- > 0;) {
+    const block& held = *blocks_[b];
+    if (held.semantic == 0) continue;
+    for (std::size_t l = b == p.block ? p.line + 1 : held.lines; l-- > 0;) {
+      if (semanticOfLine(held, l) > 0) {
+        found = index_[b].firstLine + l;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool document::nextSemanticLine(std::size_t line, std::size_t& found) const {
+  if (line >= lineCount_) return false;
+  const place p = find(line);
+  for (std::size_t b = p.block; b < blocks_.size(); ++b) {
+    const block& held = *blocks_[b];
+    if (held.semantic == 0) continue;
+    for (std::size_t l = b == p.block ? p.line : 0; l < held.lines; ++l) {
+      if (semanticOfLine(held, l) > 0) {
+        found = index_[b].firstLine + l;
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 std::string document::text() const {
   std::string all;
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    all += lines_[i];
-    all += endText(ends_[i]);
-  }
+  for (const auto& b : blocks_) all += b->text;
   return all;
+}
+
+std::size_t document::overheadBytes() const {
+  std::size_t bytes = blocks_.capacity() * sizeof(void*) + index_.capacity() * sizeof(blockIndex);
+  for (const auto& b : blocks_) {
+    const flatTokenTable& t = b->table;
+    bytes += sizeof(block) + (b->text.capacity() - b->text.size()) + t.tokenStarts.capacity() * 4 +
+             t.tokenLengths.capacity() * 4 + t.tokenCategories.capacity() + t.lineStarts.capacity() * 4 +
+             t.lineFirstTokens.capacity() * 4;
+  }
+  return bytes;
 }
 
 std::size_t document::toClient(std::size_t line, std::size_t byte,
                                positionEncoding encoding) const {
-  const std::string& text = lines_[line];
-  byte = std::min(byte, text.size());
-  if (encoding == positionEncoding::utf8 || ascii_[line]) return byte;
+  std::vector<std::size_t> one{byte};
+  toClient(line, one, encoding);
+  return one[0];
+}
+
+void clientColumns(std::string_view text, bool ascii, std::vector<std::size_t>& bytes,
+                   positionEncoding encoding) {
+  for (std::size_t& byte : bytes) byte = std::min(byte, text.size());
+  if (encoding == positionEncoding::utf8 || ascii) return;
   std::size_t units = 0;
-  for (std::size_t i = 0; i < byte; ++i)
-    units += utf16Units(static_cast<unsigned char>(text[i]));
-  return units;
+  std::size_t i = 0;
+  for (std::size_t& byte : bytes) {
+    for (; i < byte; ++i) units += utf16Units(static_cast<unsigned char>(text[i]));
+    byte = units;
+  }
+}
+
+void document::toClient(std::size_t line, std::vector<std::size_t>& bytes,
+                        positionEncoding encoding) const {
+  const place p = find(line);
+  const std::size_t start = lineStart(p);
+  const std::string_view text = std::string_view(blocks_[p.block]->text).substr(start, lineEnd(p) - start);
+  clientColumns(text, blocks_[p.block]->ascii, bytes, encoding);
 }
 
 std::size_t document::toByte(std::size_t line, std::size_t character,
                              positionEncoding encoding) const {
-  const std::string& text = lines_[line];
-  if (ascii_[line]) return std::min(character, text.size());
+  const place p = find(line);
+  const std::size_t start = lineStart(p);
+  const std::string_view text = std::string_view(blocks_[p.block]->text).substr(start, lineEnd(p) - start);
+  if (blocks_[p.block]->ascii) return std::min(character, text.size());
   if (encoding == positionEncoding::utf8) {
     std::size_t byte = std::min(character, text.size());
     while (byte > 0 && byte < text.size() &&
@@ -140,13 +338,12 @@ std::size_t document::toByte(std::size_t line, std::size_t character,
   return i;
 }
 
-touchedLines document::replace(position start, position end,
-                               const std::string& text,
+touchedLines document::replace(position start, position end, std::string_view text,
                                positionEncoding encoding) {
   const auto clamp = [&](position p) {
-    if (p.line >= lines_.size()) {
-      p.line = lines_.size() - 1;
-      p.character = lines_.back().size();
+    if (p.line >= lineCount_) {
+      p.line = lineCount_ - 1;
+      p.character = line(p.line).size();
     } else {
       p.character = toByte(p.line, p.character, encoding);
     }
@@ -158,70 +355,82 @@ touchedLines document::replace(position start, position end,
       (end.line == start.line && end.character < start.character))
     std::swap(start, end);
 
-  // The text of the lines the edit touches, line ends included, as it is
-  // after the edit. A lone carriage return that ends the line before the
-  // edit joins a line feed the edit puts after it into one line end, so
-  // that line is taken in as well.
-  std::size_t first = start.line;
-  if (start.character == 0 && first > 0 && ends_[first - 1] == cr) --first;
-  std::string piece;
-  for (std::size_t i = first; i < start.line; ++i) {
-    piece += lines_[i];
-    piece += endText(ends_[i]);
-  }
-  piece.append(lines_[start.line], 0, start.character);
+  // The text of the blocks the edit touches, as it is after the edit.
+  const place from = find(start.line);
+  const place to = find(end.line);
+  std::size_t first = from.block;
+  std::size_t last = to.block;
+  std::string piece(std::string_view(blocks_[first]->text).substr(0, lineStart(from) + start.character));
   piece += text;
-  piece.append(lines_[end.line], end.character);
-  const bool lastLine = ends_[end.line] == none;
-  piece += endText(ends_[end.line]);
-
-  std::vector<std::string> newLines;
-  std::vector<lineEnd> newEnds;
-  split(piece, newLines, newEnds);
-  // The piece ends with the touched last line's own line end, after which
-  // split finds an empty rest: that rest is the start of the next line,
-  // which is not part of the piece.
-  if (!lastLine) {
-    newLines.pop_back();
-    newEnds.pop_back();
-  }
-
-  std::vector<std::vector<std::string>> newTokens;
-  std::vector<std::vector<tokenCategory>> newCategories;
-  std::vector<std::vector<tokenSpan>> newSpans;
-  scanQuietly(newLines, newTokens, newCategories, newSpans);
-
-  const std::size_t removed = end.line + 1 - first;
-  const std::size_t added = newLines.size();
-  const std::size_t kept = std::min(removed, added);
-  const auto at = [first](auto& v) { return v.begin() + static_cast<std::ptrdiff_t>(first); };
-  // Lines replaced one for one are assigned in place; only a change in the
-  // number of lines moves the lines after the edit.
-  const auto splice = [&](auto& v, auto& fresh) {
-    std::move(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(kept), at(v));
-    if (removed > added) {
-      v.erase(at(v) + static_cast<std::ptrdiff_t>(kept),
-              at(v) + static_cast<std::ptrdiff_t>(removed));
-    } else if (added > removed) {
-      v.insert(at(v) + static_cast<std::ptrdiff_t>(kept),
-               std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(kept)),
-               std::make_move_iterator(fresh.end()));
+  piece += std::string_view(blocks_[last]->text).substr(lineStart(to) + end.character);
+  // A carriage return that ends the block before and a line feed that now
+  // follows it are one line end: that block is taken in as well, and so
+  // is the block after when the piece now ends with a carriage return.
+  for (;;) {
+    const bool nextOpensWithLf = last + 1 < blocks_.size() && blocks_[last + 1]->text.front() == '\n';
+    if (first > 0 && blocks_[first - 1]->text.back() == '\r' &&
+        (piece.empty() ? nextOpensWithLf : piece.front() == '\n')) {
+      piece.insert(0, blocks_[--first]->text);
+    } else if (!piece.empty() && piece.back() == '\r' && nextOpensWithLf) {
+      piece += blocks_[++last]->text;
+    } else {
+      break;
     }
-  };
-  std::vector<char> newAscii(added);
-  std::vector<char> newUnknown(added);
-  for (std::size_t i = 0; i < added; ++i) {
-    newAscii[i] = allAscii(newLines[i]) ? 1 : 0;
-    newUnknown[i] = anyUnknown(newCategories[i]);
   }
-  splice(lines_, newLines);
-  splice(ends_, newEnds);
-  splice(ascii_, newAscii);
-  splice(unknown_, newUnknown);
-  splice(tokens_, newTokens);
-  splice(categories_, newCategories);
-  splice(spans_, newSpans);
-  return {first, added, removed};
+  const bool endsDocument = last + 1 == blocks_.size();
+  std::vector<std::unique_ptr<block>> fresh;
+  cut(piece, endsDocument, kEditedBlockLines, fresh);
+
+  // The lines the edit changed: those of the blocks less the lines at
+  // either end that read as they did.
+  std::vector<std::string_view> before, after;
+  for (std::size_t b = first; b <= last; ++b)
+    for (std::size_t l = 0; l < blocks_[b]->lines; ++l) before.push_back(line(index_[b].firstLine + l));
+  for (const auto& b : fresh) {
+    for (std::size_t l = 0; l < b->lines; ++l) {
+      const std::size_t s = b->table.lineStarts[l];
+      std::size_t e = l + 1 < b->table.lineCount() ? b->table.lineStarts[l + 1] - 1 : b->text.size();
+      if (l + 1 < b->table.lineCount() && b->text[e] == '\n' && e > s && b->text[e - 1] == '\r') --e;
+      after.push_back(std::string_view(b->text).substr(s, e - s));
+    }
+  }
+  std::size_t same = 0;
+  while (same < before.size() && same < after.size() && before[same] == after[same]) ++same;
+  std::size_t sameEnd = 0;
+  while (sameEnd < before.size() - same && sameEnd < after.size() - same &&
+         before[before.size() - 1 - sameEnd] == after[after.size() - 1 - sameEnd])
+    ++sameEnd;
+  const touchedLines touched{index_[first].firstLine + same, after.size() - same - sameEnd,
+                             before.size() - same - sameEnd};
+
+  // Room first, then moves that cannot fail: memory running out leaves
+  // the document as it was.
+  blocks_.reserve(blocks_.size() + fresh.size());
+  index_.reserve(index_.size() + fresh.size());
+  const auto at = [this](std::size_t i) { return blocks_.begin() + static_cast<std::ptrdiff_t>(i); };
+  const auto atIndex = [this](std::size_t i) { return index_.begin() + static_cast<std::ptrdiff_t>(i); };
+  const std::size_t replaced = last + 1 - first;
+  const std::size_t kept = std::min(fresh.size(), replaced);
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    if (i == kept) {
+      blocks_.insert(at(first + kept), std::make_move_iterator(fresh.begin() + static_cast<std::ptrdiff_t>(kept)),
+                     std::make_move_iterator(fresh.end()));
+      index_.insert(atIndex(first + kept), fresh.size() - kept, blockIndex{});
+      break;
+    }
+    blocks_[first + i] = std::move(fresh[i]);
+  }
+  if (fresh.size() < replaced) {
+    blocks_.erase(at(first + kept), at(last + 1));
+    index_.erase(atIndex(first + kept), atIndex(last + 1));
+  }
+  for (std::size_t i = first; i < first + fresh.size(); ++i) {
+    index_[i].lines = blocks_[i]->lines;
+    index_[i].unknowns = blocks_[i]->unknowns;
+    index_[i].semantic = blocks_[i]->semantic;
+  }
+  reindex(first, first + fresh.size());
+  return touched;
 }
 
 }  // namespace lexer_lsp

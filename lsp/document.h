@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// document.h - one open text document: its lines, as the protocol splits
-// them, and the library's tokens, categories and spans of every line.
+// document.h - one open text document: its text in blocks of whole lines,
+// each block scanned by the library into a flat token table of its own, so
+// that an edit rescans and moves only the blocks it touches.
 #ifndef LEXER_LSP_DOCUMENT_H
 #define LEXER_LSP_DOCUMENT_H
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -30,28 +33,82 @@ struct touchedLines {
   std::size_t removed = 0;
 };
 
+// One token of a line: its column and length in bytes of the line, and its
+// category. A closing quote given to an unterminated literal has length 0.
+struct lineToken {
+  std::size_t column;
+  std::size_t length;
+  tokenCategory category;
+};
+
+// The legend index of a category's semantic token type, or -1 for the
+// categories that get no semantic token (punctuation, unrecognised).
+int tokenTypeOf(tokenCategory category);
+
+// A line as the document holds it: its text, and its tokens, those of
+// `table` from firstToken up to endToken, their starts counted from the
+// text `start` bytes before the line's.
+struct lineView {
+  std::size_t index;
+  std::string_view text;
+  const flatTokenTable* table;
+  std::size_t start;
+  std::size_t firstToken, endToken;
+  bool ascii;
+  lineToken token(std::size_t t) const {
+    return {table->tokenStarts[t] - start, table->tokenLengths[t], table->category(t)};
+  }
+};
+
+// The client's offsets of rising byte offsets of a line, in place, in one
+// walk of it; an offset past the end stands for the end.
+void clientColumns(std::string_view line, bool ascii, std::vector<std::size_t>& bytes,
+                   positionEncoding encoding);
+
 class document {
  public:
+  // Lines per block: an edit rescans at least this many lines, and the
+  // index of blocks has one entry for this many lines.
+  static constexpr std::size_t kBlockLines = 64;
+
   // The document holding text, every line scanned.
-  explicit document(const std::string& text);
+  explicit document(std::string_view text);
 
   // Replaces the text between start and end (which are clamped to the
-  // document, and put in order) with text, and scans again the lines the
-  // edit touched; every other line keeps its tokens.
-  touchedLines replace(position start, position end, const std::string& text,
+  // document, and put in order) with text, and scans again the blocks the
+  // edit touched; every other block keeps its table. Either the edit is
+  // made whole, or (when memory runs out) the document is left as it was.
+  touchedLines replace(position start, position end, std::string_view text,
                        positionEncoding encoding);
   // Replaces the whole text.
-  void replaceAll(const std::string& text);
+  void replaceAll(std::string_view text);
 
-  std::size_t lineCount() const { return lines_.size(); }
-  const std::string& line(std::size_t index) const { return lines_[index]; }
-  const std::vector<std::string>& tokens(std::size_t index) const { return tokens_[index]; }
-  const std::vector<tokenCategory>& categories(std::size_t index) const { return categories_[index]; }
-  const std::vector<tokenSpan>& spans(std::size_t index) const { return spans_[index]; }
-  // Whether a line has an unrecognised token: a flat table, which the
-  // diagnostics of a large document read without visiting every line's
-  // categories.
-  bool hasUnknown(std::size_t index) const { return unknown_[index] != 0; }
+  std::size_t lineCount() const { return lineCount_; }
+  // A line's text, its line end left out.
+  std::string_view line(std::size_t index) const;
+  std::size_t tokenCount(std::size_t line) const;
+  lineToken token(std::size_t line, std::size_t k) const;
+  // A token's text as the report prints it.
+  std::string tokenText(std::size_t line, std::size_t k) const;
+  // The unrecognised tokens of the whole document, and of the lines before
+  // a line: counted per block, so that diagnostics need not visit lines
+  // that have none.
+  std::size_t unknownCount() const { return unknownTotal_; }
+  std::size_t unknownsBefore(std::size_t line) const;
+  bool hasUnknown(std::size_t line) const;
+  // The first line at or after `line` that has an unrecognised token, or
+  // lineCount().
+  std::size_t nextLineWithUnknown(std::size_t line) const;
+  // The tokens of a line that get a semantic token (legend type >= 0 and
+  // a length), per block, and those before a line.
+  std::size_t semanticBefore(std::size_t line) const;
+  std::size_t semanticTotal() const { return semanticTotal_; }
+  std::size_t semanticCount(std::size_t line) const;
+  // The last line before `line` with a semantic token, or none (false).
+  bool previousSemanticLine(std::size_t line, std::size_t& found) const;
+  // The first line at or after `line` with a semantic token, or none.
+  bool nextSemanticLine(std::size_t line, std::size_t& found) const;
+
   // The document's text, line ends included.
   std::string text() const;
 
@@ -60,29 +117,76 @@ class document {
   // for that character's start.
   std::size_t toClient(std::size_t line, std::size_t byte, positionEncoding encoding) const;
   std::size_t toByte(std::size_t line, std::size_t character, positionEncoding encoding) const;
+  // The client's offsets of rising byte offsets of one line, in one walk
+  // of it: bytes[i] becomes its client offset, in place.
+  void toClient(std::size_t line, std::vector<std::size_t>& bytes,
+                positionEncoding encoding) const;
+
+  // Calls visit(const lineView&) for the lines [first, end), in order.
+  template <typename Visit>
+  void forLines(std::size_t first, std::size_t end, Visit&& visit) const {
+    if (first >= end || first >= lineCount_) return;
+    place p = find(first);
+    for (std::size_t line = first; line < end && p.block < blocks_.size();) {
+      const block& b = *blocks_[p.block];
+      for (; p.line < b.lines && line < end; ++p.line, ++line) {
+        const std::size_t start = b.table.lineStarts[p.line];
+        std::size_t stop = b.text.size();
+        if (p.line + 1 < b.table.lineCount()) {
+          stop = b.table.lineStarts[p.line + 1] - 1;
+          if (b.text[stop] == '\n' && stop > start && b.text[stop - 1] == '\r') --stop;
+        }
+        visit(lineView{line, std::string_view(b.text).substr(start, stop - start), &b.table, start,
+                       b.table.lineFirstTokens[p.line], b.table.lineTokenEnd(p.line), b.ascii});
+      }
+      ++p.block;
+      p.line = 0;
+    }
+  }
+
+  // Bytes held beside the text itself: tables, indices, spare room.
+  std::size_t overheadBytes() const;
 
  private:
-  enum lineEnd : std::uint8_t { none, lf, cr, crlf };
-  static void split(const std::string& text, std::vector<std::string>& lines,
-                    std::vector<lineEnd>& ends);
-  static const char* endText(lineEnd end);
-  void scanAll();
+  struct block {
+    std::string text;     // whole lines with their line ends (the last block's last line may have none)
+    flatTokenTable table;  // of text, with the protocol's line ends
+    std::uint32_t lines = 0;     // lines of the document it holds
+    std::uint32_t unknowns = 0;  // unrecognised tokens
+    std::uint32_t semantic = 0;  // tokens that get a semantic token
+    bool ascii = true;
+  };
+  struct place {
+    std::size_t block;
+    std::size_t line;  // in the block
+  };
 
-  std::vector<std::string> lines_;
-  std::vector<lineEnd> ends_;
-  std::vector<char> ascii_;
-  std::vector<char> unknown_;
-  std::vector<std::vector<std::string>> tokens_;
-  std::vector<std::vector<tokenCategory>> categories_;
-  std::vector<std::vector<tokenSpan>> spans_;
+  static void fill(block& b, std::string_view text, bool last, flatTokenTable& scratch);
+  static void cut(std::string_view text, bool endsDocument, std::size_t blockLines,
+                  std::vector<std::unique_ptr<block>>& into);
+  place find(std::size_t line) const;
+  std::size_t lineStart(place p) const;
+  std::size_t lineEnd(place p) const;
+  void reindex(std::size_t from, std::size_t freshEnd);
+  void scanFresh(std::string_view text);
+  std::size_t semanticOfLine(const block& b, std::size_t line) const;
+
+  // Held by pointer, so that an edit that adds or removes blocks moves
+  // pointers only.
+  std::vector<std::unique_ptr<block>> blocks_;
+  // Entry i: block i's counts, and the sums of those of the blocks before
+  // it (where it starts); one entry more at the end, with the totals. Kept
+  // in one array, so that a sum up to a line is found without visiting
+  // the blocks before it.
+  struct blockIndex {
+    std::size_t firstLine = 0, unknownsBefore = 0, semanticBefore = 0;
+    std::uint32_t lines = 0, unknowns = 0, semantic = 0;
+  };
+  std::vector<blockIndex> index_;
+  std::size_t lineCount_ = 0;
+  std::size_t unknownTotal_ = 0;
+  std::size_t semanticTotal_ = 0;
 };
-
-// Runs the library's scan of lines with its notices on std::cout captured
-// and dropped: the server's standard output carries protocol messages only.
-void scanQuietly(const std::vector<std::string>& lines,
-                 std::vector<std::vector<std::string>>& tokens,
-                 std::vector<std::vector<tokenCategory>>& categories,
-                 std::vector<std::vector<tokenSpan>>& spans);
 
 }  // namespace lexer_lsp
 

@@ -143,10 +143,11 @@ frameStatus readFrame(std::istream& in, std::string& body, std::string& error,
   return frameStatus::message;
 }
 
-void writeFrame(std::ostream& out, const std::string& body) {
+bool writeFrame(std::ostream& out, const std::string& body) {
   out << "Content-Length: " << body.size() << "\r\n\r\n";
   out.write(body.data(), static_cast<std::streamsize>(body.size()));
   out.flush();
+  return static_cast<bool>(out);
 }
 
 }  // namespace lexer_lsp

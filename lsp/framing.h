@@ -32,8 +32,8 @@ enum class frameStatus {
 frameStatus readFrame(std::istream& in, std::string& body, std::string& error,
                       std::size_t maxBodyBytes = kMaxBodyBytes);
 
-// Writes one frame holding body and flushes out.
-void writeFrame(std::ostream& out, const std::string& body);
+// Writes one frame holding body and flushes out; false when out has failed.
+bool writeFrame(std::ostream& out, const std::string& body);
 
 }  // namespace lexer_lsp
 

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -26,6 +28,10 @@ constexpr int kInternalError = -32603;
 constexpr int kServerNotInitialized = -32002;
 constexpr int kRequestFailed = -32803;
 
+// window/showMessage's and window/logMessage's types.
+constexpr int kMessageWarning = 2;
+constexpr int kMessageInfo = 3;
+
 // A request that cannot be answered: the error to answer it with.
 struct requestError : std::runtime_error {
   requestError(int errorCode, const std::string& what)
@@ -42,6 +48,20 @@ const json& member(const json& object, const char* name) {
   const auto found = object.find(name);
   if (found == object.end()) badParams(std::string("\"") + name + "\" is missing");
   return *found;
+}
+
+// A member found through objects only, or null: what a client leaves out
+// or gives in a type of its own is as if it were not there.
+const json& optional(const json& object, std::initializer_list<const char*> path) {
+  static const json none;
+  const json* at = &object;
+  for (const char* name : path) {
+    if (!at->is_object()) return none;
+    const auto found = at->find(name);
+    if (found == at->end()) return none;
+    at = &*found;
+  }
+  return *at;
 }
 
 const std::string& stringMember(const json& object, const char* name) {
@@ -64,65 +84,206 @@ const std::string& uriOf(const json& params) {
   return stringMember(member(params, "textDocument"), "uri");
 }
 
-const char* label(tokenCategory category) {
-  static const char* const labels[] = {
-      "KEYWORD",        "ID_NAME",           "ASSIGNEMT_OP",     "NUMERICAL_OP",
-      "LOGICAL_OP",     "RELATIONAL_OP",     "NUMERICAL_LITERAL", "STRING_LITERAL",
-      "COLON",          "SEMICOLON",         "COMMA",            "LEFT_PARENTHESIS",
-      "RIGHT_PARENTHESIS", "LEFT_CURLYBRACE", "RIGHT_CURLYBRACE", "COMMENT"};
-  const int code = static_cast<int>(category);
-  return code >= KEYWORD && code <= COMMENT ? labels[code] : "UNKNOWN";
-}
-
-// Makes range the range of a token in the client's positions. Members are
-// set in place: a document may have thousands of diagnostics, and nested
-// initializer lists copy every level.
-void setRange(json& range, const document& doc, std::size_t line, const tokenSpan& span,
-              positionEncoding encoding) {
-  json& start = range["start"];
-  start["line"] = line;
-  start["character"] = doc.toClient(line, span.column, encoding);
-  json& end = range["end"];
-  end["line"] = line;
-  end["character"] = doc.toClient(line, span.column + span.length, encoding);
-}
-
 std::string dumped(const json& message) {
   // A token cut out of a line by a byte offset of a client may hold a
   // broken UTF-8 sequence; it is sent with U+FFFD in its place.
   return message.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// The dump of a message whose member name is an empty array, with items
-// (JSON text, comma-separated) put inside that array. No string of the dump
-// can hold the member's name with its quotes unescaped, so the one place
-// found is the member.
-std::string dumpedWithItems(const json& message, std::string_view name, const std::string& items) {
-  std::string text = dumped(message);
-  std::string empty = "\"";
-  empty += name;
-  empty += "\":[]";
-  const std::size_t at = text.rfind(empty);
-  if (at == std::string::npos) throw std::logic_error("the message has no empty " + std::string(name));
-  text.insert(at + empty.size() - 1, items);
-  return text;
+void appendNumber(std::string& out, std::size_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
-// The numbers as JSON text. A document's semantic tokens are five numbers
-// a token, millions in a large document: written straight from the vector
-// they take a tenth of the time that a JSON array of JSON numbers takes to
-// be built and dumped, which would be most of the answer's cost.
-std::string numbersText(const std::vector<std::uint32_t>& numbers) {
-  std::string digits(numbers.size() * 11, '\0');
-  char* out = digits.data();
-  char* const end = out + digits.size();
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) *out++ = ',';
-    out = std::to_chars(out, end, numbers[i]).ptr;
-  }
-  digits.resize(static_cast<std::size_t>(out - digits.data()));
-  return digits;
+// The range of [from, to) bytes on a line, in the client's positions.
+// Every object is made an object before members go in: a null value that
+// operator[] turns into an object is left broken when that allocation fails.
+json rangeOf(std::size_t line, std::size_t from, std::size_t to) {
+  json start = json::object();
+  start["line"] = line;
+  start["character"] = from;
+  json end = json::object();
+  end["line"] = line;
+  end["character"] = to;
+  json range = json::object();
+  range["start"] = std::move(start);
+  range["end"] = std::move(end);
+  return range;
 }
+
+// A notification of the window: its type and its text.
+json windowMessage(const char* method, int type, const std::string& text) {
+  json params = json::object();
+  params["type"] = type;
+  params["message"] = text;
+  json message = json::object();
+  message["jsonrpc"] = "2.0";
+  message["method"] = method;
+  message["params"] = std::move(params);
+  return message;
+}
+
+// The client's columns of the starts and ends of a line's tokens, two an
+// entry, in one walk of the line.
+void tokenColumns(const document& doc, std::size_t line, positionEncoding encoding,
+                  std::vector<std::size_t>& columns) {
+  columns.clear();
+  const std::size_t count = doc.tokenCount(line);
+  for (std::size_t k = 0; k < count; ++k) {
+    const lineToken t = doc.token(line, k);
+    columns.push_back(t.column);
+    columns.push_back(t.column + t.length);
+  }
+  doc.toClient(line, columns, encoding);
+}
+
+// Calls put(numbers) with the five numbers of each semantic token of lines
+// [first, end) in the relative encoding, after a token on previousLine (0
+// when there is none before them), up to `limit` tokens. Returns the line
+// of the last token, or previousLine; `count` grows by the tokens put.
+template <typename Put>
+std::size_t visitSemantic(const document& doc, std::size_t first, std::size_t end,
+                          std::size_t previousLine, positionEncoding encoding, std::size_t& count,
+                          std::size_t limit, Put&& put) {
+  std::vector<std::size_t> columns;
+  doc.forLines(first, end, [&](const lineView& line) {
+    if (line.firstToken == line.endToken || limit == 0) return;
+    const bool convert = encoding == positionEncoding::utf16 && !line.ascii;
+    if (convert) {
+      columns.clear();
+      for (std::size_t t = line.firstToken; t < line.endToken; ++t) {
+        const lineToken token = line.token(t);
+        columns.push_back(token.column);
+        columns.push_back(token.column + token.length);
+      }
+      clientColumns(line.text, line.ascii, columns, encoding);
+    }
+    std::size_t previousStart = 0;
+    bool sameLine = false;
+    for (std::size_t t = line.firstToken; t < line.endToken && limit > 0; ++t) {
+      const lineToken token = line.token(t);
+      const int type = tokenTypeOf(token.category);
+      if (type < 0 || token.length == 0) continue;
+      std::size_t start = token.column;
+      std::size_t length = token.length;
+      if (convert) {
+        start = columns[2 * (t - line.firstToken)];
+        length = columns[2 * (t - line.firstToken) + 1] - start;
+      }
+      const std::size_t numbers[5] = {sameLine ? 0 : line.index - previousLine,
+                                      sameLine ? start - previousStart : start, length,
+                                      static_cast<std::size_t>(type), 0};
+      put(numbers);
+      sameLine = true;
+      previousLine = line.index;
+      previousStart = start;
+      ++count;
+      --limit;
+    }
+  });
+  return previousLine;
+}
+
+// The same numbers appended as JSON text, each after a comma unless
+// `opened` is false (it becomes true).
+std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t end,
+                           std::size_t previousLine, positionEncoding encoding, std::string& out,
+                           bool& opened, std::size_t& count,
+                           std::size_t limit = static_cast<std::size_t>(-1)) {
+  char digits[5 * 12];
+  return visitSemantic(doc, first, end, previousLine, encoding, count, limit, [&](const std::size_t (&numbers)[5]) {
+    char* at = digits;
+    for (const std::size_t n : numbers) {
+      if (opened) *at++ = ',';
+      opened = true;
+      at = std::to_chars(at, digits + sizeof digits, n).ptr;
+    }
+    out.append(digits, at);
+  });
+}
+
+// The numbers of the semantic tokens of lines [first, end) as they stand
+// in the whole document's encoding, and of the first token after them;
+// `tokens` is set to the number of the lines' own.
+std::vector<std::uint32_t> regionNumbers(const document& doc, std::size_t first, std::size_t end,
+                                         positionEncoding encoding, std::size_t& tokens) {
+  std::vector<std::uint32_t> numbers;
+  const auto put = [&numbers](const std::size_t (&five)[5]) {
+    for (const std::size_t n : five) numbers.push_back(static_cast<std::uint32_t>(n));
+  };
+  std::size_t previousLine = 0;
+  doc.previousSemanticLine(first, previousLine);
+  tokens = 0;
+  const std::size_t last = visitSemantic(doc, first, end, previousLine, encoding, tokens,
+                                         static_cast<std::size_t>(-1), put);
+  std::size_t following = 0, more = 0;
+  if (doc.nextSemanticLine(end, following)) visitSemantic(doc, following, following + 1, last, encoding, more, 1, put);
+  return numbers;
+}
+
+// A body holding an escape of a lone UTF-16 surrogate (which a JSON
+// parser rejects, and which some clients write) has each such escape made
+// U+FFFD's, in place: the two escapes have the same length. Returns
+// whether it found one.
+bool replaceLoneSurrogates(std::string& body) {
+  bool found = false;
+  const auto hex = [&body](std::size_t at, unsigned& value) {
+    if (at + 6 > body.size() || body[at] != '\\' || body[at + 1] != 'u') return false;
+    value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+      const char c = body[i];
+      const unsigned digit = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
+                             : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
+                             : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
+                                                    : 16u;
+      if (digit == 16) return false;
+      value = value * 16 + digit;
+    }
+    return true;
+  };
+  std::size_t at = 0;
+  while ((at = body.find('\\', at)) != std::string::npos) {
+    unsigned unit = 0;
+    if (!hex(at, unit)) {
+      at += 2;  // an escape of one character: its second byte is no backslash of its own
+      continue;
+    }
+    unsigned low = 0;
+    if (unit >= 0xD800 && unit < 0xDC00 && hex(at + 6, low) && low >= 0xDC00 && low < 0xE000) {
+      at += 12;
+      continue;
+    }
+    if (unit >= 0xD800 && unit < 0xE000) {
+      body.replace(at, 6, "\\uFFFD");
+      found = true;
+    }
+    at += 6;
+  }
+  return found;
+}
+
+bool hasLoneSurrogateEscape(const std::string& body) {
+  // Cheap first look: a backslash followed by "u" and "d" or "D".
+  for (std::size_t at = body.find("\\u"); at != std::string::npos; at = body.find("\\u", at + 1))
+    if (at + 2 < body.size() && (body[at + 2] == 'd' || body[at + 2] == 'D')) return true;
+  return false;
+}
+
+// A message parsed with its nesting checked: deeper than kMaxJsonDepth it
+// is not built at all, and tooDeep says so.
+json parseMessage(const std::string& body, bool& tooDeep) {
+  tooDeep = false;
+  const json::parser_callback_t check = [&tooDeep](int depth, json::parse_event_t, json&) {
+    if (depth > kMaxJsonDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  return json::parse(body, check, false);
+}
+
+std::string quoted(const std::string& text) { return dumped(json(text)); }
+
+constexpr const char* kKeywords[] = {"display", "read", "return", "if", "else", "while", "function"};
 
 }  // namespace
 
@@ -132,103 +293,23 @@ const std::vector<std::string>& tokenTypes() {
   return types;
 }
 
-int tokenTypeOf(tokenCategory category) {
-  switch (category) {
-    case KEYWORD: return 0;
-    case ID_NAME: return 1;
-    case NUMERICAL_LITERAL: return 2;
-    case STRING_LITERAL: return 3;
-    case COMMENT: return 4;
-    case ASSIGNEMT_OP:
-    case NUMERICAL_OP:
-    case LOGICAL_OP:
-    case RELATIONAL_OP: return 5;
-    default: return -1;
-  }
-}
-
-namespace {
-
-// Appends the tokens of lines [first, end) in the relative encoding, after
-// a token on previousLine (0 when there is none before them), and returns
-// the line of the last token appended, or previousLine.
-std::size_t appendRelative(const document& doc, std::size_t first, std::size_t end,
-                           std::size_t previousLine, positionEncoding encoding,
-                           std::vector<std::uint32_t>& data,
-                           std::vector<std::size_t>* firstToken) {
-  std::size_t previousStart = 0;
-  for (std::size_t line = first; line < end; ++line) {
-    if (firstToken != nullptr) firstToken->push_back(data.size() / 5);
-    const std::vector<tokenCategory>& categories = doc.categories(line);
-    const std::vector<tokenSpan>& spans = doc.spans(line);
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-      const int type = tokenTypeOf(categories[k]);
-      if (type < 0 || spans[k].length == 0) continue;
-      const std::size_t start = doc.toClient(line, spans[k].column, encoding);
-      const std::size_t length =
-          doc.toClient(line, spans[k].column + spans[k].length, encoding) - start;
-      const std::uint32_t numbers[5] = {
-          static_cast<std::uint32_t>(line - previousLine),
-          static_cast<std::uint32_t>(line == previousLine ? start - previousStart : start),
-          static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(type), 0};
-      data.insert(data.end(), numbers, numbers + 5);
-      previousLine = line;
-      previousStart = start;
-    }
-  }
-  return previousLine;
-}
-
-}  // namespace
-
 std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
                                                 positionEncoding encoding) {
+  std::string text;
+  bool opened = false;
+  std::size_t count = 0;
+  appendSemantic(doc, 0, doc.lineCount(), 0, encoding, text, opened, count);
   std::vector<std::uint32_t> data;
-  appendRelative(doc, 0, doc.lineCount(), 0, encoding, data, nullptr);
+  data.reserve(count * 5);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    std::uint32_t n = 0;
+    at = std::from_chars(at, end, n).ptr;
+    data.push_back(n);
+    if (at < end) ++at;
+  }
   return data;
-}
-
-void semanticTokensCache::rebuild(const document& doc, positionEncoding encoding) {
-  data_.clear();
-  data_.reserve(doc.lineCount() * 20);
-  firstToken_.clear();
-  firstToken_.reserve(doc.lineCount() + 1);
-  appendRelative(doc, 0, doc.lineCount(), 0, encoding, data_, &firstToken_);
-  firstToken_.push_back(data_.size() / 5);
-}
-
-void semanticTokensCache::update(const document& doc, positionEncoding encoding,
-                                 touchedLines touched) {
-  const auto lineOfToken = [this](std::size_t token) {
-    return static_cast<std::size_t>(
-        std::upper_bound(firstToken_.begin(), firstToken_.end(), token) - firstToken_.begin() - 1);
-  };
-  const std::size_t oldBegin = firstToken_[touched.first];
-  const std::size_t oldEnd = firstToken_[touched.first + touched.removed];
-  const std::size_t oldTotal = firstToken_.back();
-  const std::size_t previousLine = oldBegin > 0 ? lineOfToken(oldBegin - 1) : 0;
-  // The first token after the edit's lines: its line as it is now.
-  const bool followed = oldEnd < oldTotal;
-  const std::size_t followingLine =
-      followed ? lineOfToken(oldEnd) - touched.removed + touched.count : 0;
-
-  std::vector<std::uint32_t> fresh;
-  std::vector<std::size_t> freshFirst;
-  const std::size_t lastLine = appendRelative(doc, touched.first, touched.first + touched.count,
-                                              previousLine, encoding, fresh, &freshFirst);
-  const std::size_t freshTokens = fresh.size() / 5;
-  const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
-  data_.erase(at(data_, oldBegin * 5), at(data_, oldEnd * 5));
-  data_.insert(at(data_, oldBegin * 5), fresh.begin(), fresh.end());
-  // A token on a line after the edit follows a token on another line, so
-  // its start stays absolute; only its line delta changes.
-  if (followed) data_[(oldBegin + freshTokens) * 5] = static_cast<std::uint32_t>(followingLine - lastLine);
-
-  for (std::size_t& first : freshFirst) first += oldBegin;
-  firstToken_.erase(at(firstToken_, touched.first), at(firstToken_, touched.first + touched.removed));
-  firstToken_.insert(at(firstToken_, touched.first), freshFirst.begin(), freshFirst.end());
-  for (std::size_t i = touched.first + touched.count; i < firstToken_.size(); ++i)
-    firstToken_[i] = firstToken_[i] + freshTokens - (oldEnd - oldBegin);
 }
 
 server::server(std::ostream& out, std::ostream& log) : out_(out), log_(log) {}
@@ -242,22 +323,58 @@ void server::fail(const std::string& why) {
   note(why);
 }
 
-void server::send(const json& message) { writeFrame(out_, dumped(message)); }
+void server::tell(const std::string& what) {
+  note(what);
+  send(windowMessage("window/showMessage", kMessageWarning, "lexer-lsp: " + what));
+}
+
+void server::sendText(const std::string& body) {
+  if (writeFailed_) return;
+  if (!writeFrame(out_, body)) writeFailed_ = true;
+}
+
+void server::send(const json& message) { sendText(dumped(message)); }
 
 void server::replyError(const json& id, int code, const std::string& message) {
   send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
 }
 
 bool server::handle(const std::string& body) {
-  const json message = json::parse(body, nullptr, false);
+  try {
+    return handleMessage(body);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out outside a request's or notification's own handling:
+    // reading the message, or writing an answer.
+    tell("out of memory reading or answering a message; it is dropped");
+    return !writeFailed_;
+  }
+}
+
+bool server::handleMessage(const std::string& body) {
+  bool tooDeep = false;
+  json message;
+  if (hasLoneSurrogateEscape(body)) {
+    std::string mended = body;
+    replaceLoneSurrogates(mended);
+    message = parseMessage(mended, tooDeep);
+  } else {
+    message = parseMessage(body, tooDeep);
+  }
+  if (tooDeep) {
+    note("a message nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    const json* id = message.is_object() && message.contains("id") ? &message["id"] : nullptr;
+    replyError(id != nullptr && (id->is_string() || id->is_number_integer()) ? *id : json(nullptr),
+               kInvalidRequest, "the message is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    return !writeFailed_;
+  }
   if (message.is_discarded()) {
     note("a message that is not JSON");
     replyError(nullptr, kParseError, "the message is not JSON");
-    return true;
+    return !writeFailed_;
   }
   if (!message.is_object()) {
     replyError(nullptr, kInvalidRequest, "the message is not a JSON object");
-    return true;
+    return !writeFailed_;
   }
   const auto method = message.find("method");
   const auto id = message.find("id");
@@ -267,34 +384,38 @@ bool server::handle(const std::string& body) {
     if (hasId && (message.contains("result") || message.contains("error"))) return true;
     replyError(hasId && (id->is_string() || id->is_number_integer()) ? *id : json(nullptr),
                kInvalidRequest, "the message has no method");
-    return true;
+    return !writeFailed_;
   }
   const std::string& name = method->get_ref<const std::string&>();
+  static const json none;
   const auto paramsFound = message.find("params");
-  const json params = paramsFound == message.end() ? json(nullptr) : *paramsFound;
+  const json& params = paramsFound == message.end() ? none : *paramsFound;
 
   if (!hasId) {
     if (name == "exit") return false;
     try {
       notification(name, params);
     } catch (const std::bad_alloc&) {
-      note("out of memory handling " + name);
+      tell("out of memory handling " + name);
     } catch (const std::exception& error) {
-      note(name + " ignored: " + error.what());
+      if (name == "textDocument/didChange")
+        tell("a change was rejected, nothing of it applied: " + std::string(error.what()));
+      else
+        note(name + " ignored: " + error.what());
     }
-    return true;
+    return !writeFailed_;
   }
   if (!id->is_string() && !id->is_number_integer()) {
     replyError(nullptr, kInvalidRequest, "the request id is neither a number nor a string");
-    return true;
+    return !writeFailed_;
   }
   request(*id, name, params);
-  return true;
+  return !writeFailed_;
 }
 
 void server::request(const json& id, const std::string& method, const json& params) {
   json result;
-  wholeTokens_ = false;
+  std::string text;  // the result as JSON text, for the large answers
   try {
     if (shutdown_) throw requestError(kInvalidRequest, "the server is shut down");
     if (method == "initialize") {
@@ -306,35 +427,43 @@ void server::request(const json& id, const std::string& method, const json& para
       shutdown_ = true;
       result = nullptr;
     } else if (method == "textDocument/semanticTokens/full") {
-      result = semanticTokens(params, false);
+      text = semanticTokens(params, false);
     } else if (method == "textDocument/semanticTokens/full/delta") {
-      result = semanticTokens(params, true);
+      text = semanticTokens(params, true);
+    } else if (method == "textDocument/semanticTokens/range") {
+      text = semanticRange(params);
+    } else if (method == "textDocument/diagnostic") {
+      text = pullDiagnostics(params);
     } else if (method == "textDocument/hover") {
       result = hover(params);
+    } else if (method == "textDocument/documentHighlight") {
+      result = documentHighlight(params);
+    } else if (method == "textDocument/completion") {
+      result = completion(params);
+    } else if (method == "textDocument/documentSymbol") {
+      result = documentSymbol(params);
+    } else if (method == "textDocument/foldingRange") {
+      result = foldingRange(params);
     } else {
       throw requestError(kMethodNotFound, "no method " + method);
     }
+    if (text.empty()) text = dumped(result);
+    std::string body = "{\"jsonrpc\":\"2.0\",\"id\":";
+    body += dumped(id);
+    body += ",\"result\":";
+    body += text;
+    body += '}';
+    sendText(body);
   } catch (const requestError& error) {
     replyError(id, error.code, error.what());
-    return;
   } catch (const json::exception& error) {
     replyError(id, kInvalidParams, error.what());
-    return;
   } catch (const std::bad_alloc&) {
     note("out of memory answering " + method);
     replyError(id, kInternalError, "out of memory");
-    return;
   } catch (const std::exception& error) {
     note(method + " failed: " + error.what());
     replyError(id, kInternalError, error.what());
-    return;
-  }
-  const json message = {{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}};
-  if (wholeTokens_) {
-    wholeTokens_ = false;
-    writeFrame(out_, dumpedWithItems(message, "data", numbersText(tokensAnswered_->tokens)));
-  } else {
-    send(message);
   }
 }
 
@@ -353,22 +482,28 @@ void server::notification(const std::string& method, const json& params) {
 
 json server::initialize(const json& params) {
   encoding_ = positionEncoding::utf16;
-  if (params.is_object()) {
-    const json& offered = params.value("/capabilities/general/positionEncodings"_json_pointer, json());
-    if (offered.is_array() &&
-        std::find(offered.begin(), offered.end(), json("utf-8")) != offered.end())
-      encoding_ = positionEncoding::utf8;
-  }
+  const json& offered = optional(params, {"capabilities", "general", "positionEncodings"});
+  if (offered.is_array() && std::find(offered.begin(), offered.end(), json("utf-8")) != offered.end())
+    encoding_ = positionEncoding::utf8;
+  pullDiagnostics_ = optional(params, {"capabilities", "textDocument", "diagnostic"}).is_object();
+  const json& cap = optional(params, {"initializationOptions", "maxDiagnostics"});
+  if (cap.is_number_unsigned()) maxDiagnostics_ = cap.get<std::size_t>();
   initialized_ = true;
   json legend = {{"tokenTypes", tokenTypes()}, {"tokenModifiers", json::array()}};
-  return {
-      {"capabilities",
-       {{"positionEncoding", encoding_ == positionEncoding::utf8 ? "utf-8" : "utf-16"},
-        {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
-        {"semanticTokensProvider",
-         {{"legend", std::move(legend)}, {"full", {{"delta", true}}}, {"range", false}}},
-        {"hoverProvider", true}}},
-      {"serverInfo", {{"name", "lexer-lsp"}, {"version", LEXER_VERSION_STRING}}}};
+  json capabilities = {
+      {"positionEncoding", encoding_ == positionEncoding::utf8 ? "utf-8" : "utf-16"},
+      {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
+      {"semanticTokensProvider",
+       {{"legend", std::move(legend)}, {"full", {{"delta", true}}}, {"range", true}}},
+      {"hoverProvider", true},
+      {"documentHighlightProvider", true},
+      {"completionProvider", json::object()},
+      {"documentSymbolProvider", true},
+      {"foldingRangeProvider", true}};
+  if (pullDiagnostics_)
+    capabilities["diagnosticProvider"] = {{"interFileDependencies", false}, {"workspaceDiagnostics", false}};
+  return {{"capabilities", std::move(capabilities)},
+          {"serverInfo", {{"name", "lexer-lsp"}, {"version", LEXER_VERSION_STRING}}}};
 }
 
 server::openDocument& server::opened(const json& params) {
@@ -378,46 +513,91 @@ server::openDocument& server::opened(const json& params) {
   return found->second;
 }
 
-json server::semanticTokens(const json& params, bool delta) {
+std::string server::semanticTokens(const json& params, bool delta) {
   openDocument& open = opened(params);
-  if (!open.semanticKept) {
-    open.semantic.rebuild(open.doc, encoding_);
-    open.semanticKept = true;
-  }
-  const std::vector<std::uint32_t>& tokens = open.semantic.data();
-  const std::string resultId = std::to_string(nextResultId_++);
-  json result;
+  const document& doc = open.doc;
   const json* previous = delta ? &member(params, "previousResultId") : nullptr;
-  if (previous != nullptr && previous->is_string() &&
-      previous->get_ref<const std::string&>() == open.resultId) {
-    // One edit from the first number that differs to the last one.
-    const std::vector<std::uint32_t>& old = open.tokens;
-    const std::size_t shorter = std::min(old.size(), tokens.size());
-    const std::size_t prefix = static_cast<std::size_t>(
-        std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(shorter), tokens.begin()).first -
-        old.begin());
-    const std::size_t suffix = static_cast<std::size_t>(
-        std::mismatch(old.rbegin(), old.rbegin() + static_cast<std::ptrdiff_t>(shorter - prefix), tokens.rbegin())
-            .first -
-        old.rbegin());
-    json edits = json::array();
-    if (prefix + suffix < old.size() || prefix + suffix < tokens.size()) {
-      edits.push_back({{"start", prefix},
-                       {"deleteCount", old.size() - prefix - suffix},
-                       {"data", std::vector<std::uint32_t>(
-                                    tokens.begin() + static_cast<std::ptrdiff_t>(prefix),
-                                    tokens.end() - static_cast<std::ptrdiff_t>(suffix))}});
+  const std::string resultId = std::to_string(nextResultId_++);
+  std::string text = "{\"resultId\":\"" + resultId + "\",";
+  if (previous != nullptr && previous->is_string() && !open.tokensId.empty() &&
+      previous->get_ref<const std::string&>() == open.tokensId) {
+    text += "\"edits\":[";
+    if (open.tokensChanged && open.keptOldNumbers) {
+      // One edit since the tokens were sent, whose lines' numbers were
+      // kept: the edit runs from the first number that differs to the last.
+      std::size_t tokens = 0;
+      const std::vector<std::uint32_t> now = regionNumbers(doc, open.changedFirst, open.changedEnd, encoding_, tokens);
+      const std::vector<std::uint32_t>& old = open.oldNumbers;
+      const std::size_t shorter = std::min(old.size(), now.size());
+      std::size_t prefix = 0;
+      while (prefix < shorter && old[prefix] == now[prefix]) ++prefix;
+      std::size_t suffix = 0;
+      while (suffix < shorter - prefix && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+      if (prefix + suffix < old.size() || prefix + suffix < now.size()) {
+        text += "{\"start\":";
+        appendNumber(text, doc.semanticBefore(open.changedFirst) * 5 + prefix);
+        text += ",\"deleteCount\":";
+        appendNumber(text, old.size() - prefix - suffix);
+        text += ",\"data\":[";
+        for (std::size_t i = prefix; i < now.size() - suffix; ++i) {
+          if (i > prefix) text += ',';
+          appendNumber(text, now[i]);
+        }
+        text += "]}";
+      }
+    } else if (open.tokensChanged) {
+      // The changed lines' tokens, and the first token after them, whose
+      // line delta counts from the last of them.
+      const std::size_t first = open.changedFirst, end = open.changedEnd;
+      std::size_t previousLine = 0;
+      doc.previousSemanticLine(first, previousLine);
+      std::size_t following = 0;
+      const bool followed = doc.nextSemanticLine(end, following);
+      std::string data;
+      bool opened = false;
+      std::size_t count = 0;
+      const std::size_t last = appendSemantic(doc, first, end, previousLine, encoding_, data, opened, count);
+      if (followed) appendSemantic(doc, following, following + 1, last, encoding_, data, opened, count, 1);
+      text += "{\"start\":";
+      appendNumber(text, doc.semanticBefore(first) * 5);
+      text += ",\"deleteCount\":";
+      appendNumber(text, (open.oldTokens + (followed ? 1 : 0)) * 5);
+      text += ",\"data\":[";
+      text += data;
+      text += "]}";
     }
-    result = {{"resultId", resultId}, {"edits", std::move(edits)}};
+    text += "]}";
   } else {
-    // The numbers go into the empty array as the answer is written.
-    result = {{"resultId", resultId}, {"data", json::array()}};
-    wholeTokens_ = true;
-    tokensAnswered_ = &open;
+    text += "\"data\":[";
+    bool opened = false;
+    std::size_t count = 0;
+    text.reserve(text.size() + doc.semanticTotal() * 16);
+    appendSemantic(doc, 0, doc.lineCount(), 0, encoding_, text, opened, count);
+    text += "]}";
   }
-  open.resultId = resultId;
-  open.tokens = tokens;
-  return result;
+  open.tokensId = resultId;
+  open.tokensChanged = false;
+  open.keptOldNumbers = false;
+  std::vector<std::uint32_t>().swap(open.oldNumbers);
+  return text;
+}
+
+std::string server::semanticRange(const json& params) {
+  openDocument& open = opened(params);
+  const json& range = member(params, "range");
+  const position start = positionOf(member(range, "start"));
+  const position end = positionOf(member(range, "end"));
+  const document& doc = open.doc;
+  // The tokens of the lines the range touches, whole lines: the protocol
+  // lets an answer hold more than the range.
+  const std::size_t first = std::min(start.line, doc.lineCount());
+  const std::size_t last = std::min(std::max(start.line, end.line) + 1, doc.lineCount());
+  std::string text = "{\"data\":[";
+  bool opened = false;
+  std::size_t count = 0;
+  appendSemantic(doc, first, last, 0, encoding_, text, opened, count);
+  text += "]}";
+  return text;
 }
 
 json server::hover(const json& params) {
@@ -426,19 +606,141 @@ json server::hover(const json& params) {
   const document& doc = open.doc;
   if (at.line >= doc.lineCount()) return nullptr;
   const std::size_t byte = doc.toByte(at.line, at.character, encoding_);
-  const std::vector<tokenSpan>& spans = doc.spans(at.line);
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    const tokenSpan& span = spans[k];
-    const bool inside = span.length == 0 ? byte == span.column
-                                         : byte >= span.column && byte < span.column + span.length;
+  const std::size_t count = doc.tokenCount(at.line);
+  for (std::size_t k = 0; k < count; ++k) {
+    const lineToken t = doc.token(at.line, k);
+    const bool inside = t.length == 0 ? byte == t.column : byte >= t.column && byte < t.column + t.length;
     if (!inside) continue;
-    const std::string text =
-        std::string(label(doc.categories(at.line)[k])) + " `" + doc.tokens(at.line)[k] + "`";
+    const std::string text = std::string(categoryLabel(t.category)) + " `" + doc.tokenText(at.line, k) + "`";
     json result = {{"contents", {{"kind", "plaintext"}, {"value", text}}}};
-    setRange(result["range"], doc, at.line, span, encoding_);
+    result["range"] = rangeOf(at.line, doc.toClient(at.line, t.column, encoding_),
+                              doc.toClient(at.line, t.column + t.length, encoding_));
     return result;
   }
   return nullptr;
+}
+
+namespace {
+
+// The identifier at a position, as its line and token, or false.
+bool identifierAt(const document& doc, position at, positionEncoding encoding, std::size_t& token) {
+  if (at.line >= doc.lineCount()) return false;
+  const std::size_t byte = doc.toByte(at.line, at.character, encoding);
+  const std::size_t count = doc.tokenCount(at.line);
+  for (std::size_t k = 0; k < count; ++k) {
+    const lineToken t = doc.token(at.line, k);
+    // A position just after a word stands on it too, as editors put the
+    // cursor there.
+    if (t.category == ID_NAME && byte >= t.column && byte <= t.column + t.length) {
+      token = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string_view tokenBytes(const document& doc, std::size_t line, const lineToken& t) {
+  return doc.line(line).substr(t.column, t.length);
+}
+
+}  // namespace
+
+json server::documentHighlight(const json& params) {
+  const document& doc = opened(params).doc;
+  std::size_t k = 0;
+  const position at = positionOf(member(params, "position"));
+  if (!identifierAt(doc, at, encoding_, k)) return nullptr;
+  const std::string name(tokenBytes(doc, at.line, doc.token(at.line, k)));
+  json found = json::array();
+  std::vector<std::size_t> columns;
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    const std::size_t count = doc.tokenCount(line);
+    bool converted = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      const lineToken t = doc.token(line, i);
+      if (t.category != ID_NAME || tokenBytes(doc, line, t) != name) continue;
+      if (!converted) tokenColumns(doc, line, encoding_, columns);
+      converted = true;
+      json& item = found.emplace_back(json::value_t::object);
+      item["range"] = rangeOf(line, columns[2 * i], columns[2 * i + 1]);
+      item["kind"] = 1;
+    }
+  }
+  return found;
+}
+
+json server::completion(const json& params) {
+  const document& doc = opened(params).doc;
+  std::set<std::string, std::less<>> names;
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    const std::size_t count = doc.tokenCount(line);
+    for (std::size_t i = 0; i < count; ++i) {
+      const lineToken t = doc.token(line, i);
+      if (t.category == ID_NAME) {
+        const std::string_view name = tokenBytes(doc, line, t);
+        if (names.find(name) == names.end()) names.emplace(name);
+      }
+    }
+  }
+  json items = json::array();
+  for (const char* keyword : kKeywords) items.push_back({{"label", keyword}, {"kind", 14}});
+  for (const std::string& name : names) items.push_back({{"label", name}, {"kind", 6}});
+  return {{"isIncomplete", false}, {"items", std::move(items)}};
+}
+
+json server::documentSymbol(const json& params) {
+  const document& doc = opened(params).doc;
+  json symbols = json::array();
+  std::vector<std::size_t> columns;
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    const std::size_t count = doc.tokenCount(line);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+      const lineToken keyword = doc.token(line, i);
+      const lineToken name = doc.token(line, i + 1);
+      if (keyword.category != KEYWORD || name.category != ID_NAME ||
+          tokenBytes(doc, line, keyword) != "function")
+        continue;
+      tokenColumns(doc, line, encoding_, columns);
+      json& symbol = symbols.emplace_back(json::value_t::object);
+      symbol["name"] = std::string(tokenBytes(doc, line, name));
+      symbol["kind"] = 12;  // Function
+      symbol["range"] = rangeOf(line, columns[2 * i], columns[2 * (i + 1) + 1]);
+      symbol["selectionRange"] = rangeOf(line, columns[2 * (i + 1)], columns[2 * (i + 1) + 1]);
+    }
+  }
+  return symbols;
+}
+
+json server::foldingRange(const json& params) {
+  const document& doc = opened(params).doc;
+  json ranges = json::array();
+  std::vector<std::size_t> opens;  // lines of the braces still open
+  std::size_t commentRun = 0, commentStart = 0;
+  const auto endCommentRun = [&](std::size_t line) {
+    if (commentRun >= 2)
+      ranges.push_back({{"startLine", commentStart}, {"endLine", line - 1}, {"kind", "comment"}});
+    commentRun = 0;
+  };
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    const std::size_t count = doc.tokenCount(line);
+    if (count > 0 && doc.token(line, 0).category == COMMENT) {
+      if (commentRun++ == 0) commentStart = line;
+    } else {
+      endCommentRun(line);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const tokenCategory category = doc.token(line, i).category;
+      if (category == COMMENT) break;  // the rest of the line is the comment's
+      if (category == LEFT_CURLYBRACE) opens.push_back(line);
+      if (category == RIGHT_CURLYBRACE && !opens.empty()) {
+        const std::size_t from = opens.back();
+        opens.pop_back();
+        if (line > from) ranges.push_back({{"startLine", from}, {"endLine", line}});
+      }
+    }
+  }
+  endCommentRun(doc.lineCount());
+  return ranges;
 }
 
 void server::didOpen(const json& params) {
@@ -448,12 +750,16 @@ void server::didOpen(const json& params) {
   const json& version = member(item, "version");
   openDocument open(text);
   if (version.is_number_integer()) open.version = version.get<std::int64_t>();
+  open.unknowns = open.doc.unknownCount();
+  open.diagnosticsId = nextDiagnosticsId_++;
   const auto where = documents_.insert_or_assign(uri, std::move(open)).first;
   publishDiagnostics(uri, where->second);
 }
 
 void server::didChange(const json& params) {
   const std::string& uri = uriOf(params);
+  const json& version = member(member(params, "textDocument"), "version");
+  if (!version.is_number_integer()) badParams("\"version\" is not an integer");
   const auto found = documents_.find(uri);
   if (found == documents_.end()) {
     note("a change of " + uri + ", which is not open, is ignored");
@@ -462,29 +768,85 @@ void server::didChange(const json& params) {
   openDocument& open = found->second;
   const json& changes = member(params, "contentChanges");
   if (!changes.is_array()) badParams("\"contentChanges\" is not an array");
+  // Every change is checked before the first is made.
   for (const json& change : changes) {
-    const std::string& text = stringMember(change, "text");
+    stringMember(change, "text");
     if (change.contains("range")) {
       const json& range = member(change, "range");
-      const position start = positionOf(member(range, "start"));
-      const position end = positionOf(member(range, "end"));
-      const touchedLines touched = open.doc.replace(start, end, text, encoding_);
-      if (open.semanticKept) open.semantic.update(open.doc, encoding_, touched);
-      // The touched lines' diagnostics are made again; the others move.
-      auto& kept = open.diagnostics;
-      const auto at = [&kept](std::size_t i) { return kept.begin() + static_cast<std::ptrdiff_t>(i); };
-      kept.erase(at(std::min(touched.first, kept.size())),
-                 at(std::min(touched.first + touched.removed, kept.size())));
-      kept.insert(at(std::min(touched.first, kept.size())), touched.count, {});
-    } else {
-      open.doc.replaceAll(text);
-      open.semanticKept = false;
-      open.diagnostics.clear();
+      positionOf(member(range, "start"));
+      positionOf(member(range, "end"));
     }
   }
-  const json& version = member(member(params, "textDocument"), "version");
-  if (version.is_number_integer()) open.version = version.get<std::int64_t>();
-  publishDiagnostics(uri, open);
+  bool changed = false;
+  for (const json& change : changes) {
+    const std::string& text = change["text"].get_ref<const std::string&>();
+    document& doc = open.doc;
+    if (!change.contains("range")) {
+      doc.replaceAll(text);
+      open.tokensId.clear();
+      open.tokensChanged = false;
+      open.keptOldNumbers = false;
+      changed = true;
+      continue;
+    }
+    const json& range = change["range"];
+    const position start = positionOf(range["start"]), end = positionOf(range["end"]);
+    const std::size_t semanticBefore = doc.semanticTotal();
+    const std::size_t unknownsBefore = doc.unknownCount();
+    // The first edit since the tokens were sent keeps the numbers of the
+    // lines it can change, so that the delta sends only what differs.
+    std::size_t windowFirst = 0, windowEnd = 0, windowTokens = 0;
+    const bool keep = !open.tokensId.empty() && !open.tokensChanged;
+    if (keep) {
+      windowFirst = std::min(std::min(start.line, end.line), doc.lineCount() - 1);
+      windowEnd = std::max(std::min(std::max(start.line, end.line) + 1, doc.lineCount()), windowFirst + 1);
+      open.oldNumbers = regionNumbers(doc, windowFirst, windowEnd, encoding_, windowTokens);
+    }
+    const touchedLines t = doc.replace(start, end, text, encoding_);
+    const std::size_t unknownsAhead = doc.unknownsBefore(t.first);
+    if (keep && t.first >= windowFirst && t.first + t.removed <= windowEnd) {
+      open.changedFirst = windowFirst;
+      open.changedEnd = windowEnd + t.count - t.removed;
+      open.oldTokens = windowTokens;
+      open.newTokens = doc.semanticBefore(open.changedEnd) - doc.semanticBefore(windowFirst);
+      open.tokensChanged = true;
+      open.keptOldNumbers = true;
+    } else if (!open.tokensId.empty()) {
+      open.keptOldNumbers = false;
+      std::vector<std::uint32_t>().swap(open.oldNumbers);
+      // What changed since the tokens were sent grows to take this edit in.
+      if (!open.tokensChanged) {
+        open.changedFirst = open.changedEnd = t.first;
+        open.oldTokens = open.newTokens = 0;
+      }
+      const std::size_t from = std::min(open.changedFirst, t.first);
+      const std::size_t reach = std::max(open.changedEnd, t.first + t.removed);
+      const std::size_t regionEnd = reach + t.count - t.removed;
+      const std::size_t ahead = doc.semanticBefore(from);
+      const std::size_t upToEnd = doc.semanticBefore(regionEnd);
+      // The tokens of the lines now before `regionEnd`, less those this edit
+      // added, are those that stood before `reach`.
+      open.oldTokens = open.oldTokens + (upToEnd + semanticBefore - doc.semanticTotal() - ahead) - open.newTokens;
+      open.newTokens = upToEnd - ahead;
+      open.changedFirst = from;
+      open.changedEnd = regionEnd;
+      open.tokensChanged = true;
+    }
+    // The published set changes when the count does, or when an edit
+    // before the last one published touches some, or moves those after it.
+    const std::size_t unknownsHere = doc.unknownsBefore(t.first + t.count) - unknownsAhead;
+    const std::size_t unknownsWere = unknownsBefore - unknownsAhead - (doc.unknownCount() - unknownsAhead - unknownsHere);
+    const std::size_t unknownsAfter = doc.unknownCount() - unknownsAhead - unknownsHere;
+    if (doc.unknownCount() != unknownsBefore ||
+        (unknownsAhead <= maxDiagnostics_ &&
+         (unknownsHere > 0 || unknownsWere > 0 || (t.count != t.removed && unknownsAfter > 0))))
+      changed = true;
+  }
+  open.version = version.get<std::int64_t>();
+  if (changed) {
+    open.diagnosticsId = nextDiagnosticsId_++;
+    publishDiagnostics(uri, open);
+  }
 }
 
 void server::didClose(const json& params) {
@@ -493,42 +855,88 @@ void server::didClose(const json& params) {
     note("a close of " + uri + ", which is not open, is ignored");
     return;
   }
+  if (pullDiagnostics_) return;
   send({{"jsonrpc", "2.0"},
         {"method", "textDocument/publishDiagnostics"},
         {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
 }
 
-void server::publishDiagnostics(const std::string& uri, openDocument& open) {
+std::string server::diagnosticItems(const std::string& uri, openDocument& open) {
   const document& doc = open.doc;
-  open.diagnostics.resize(doc.lineCount());
   std::string items;
-  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
-    if (!doc.hasUnknown(line)) continue;
-    openDocument::lineDiagnostics& kept = open.diagnostics[line];
-    if (kept.madeFor != line) {
-      json diagnostics = json::array();
-      const std::vector<tokenCategory>& categories = doc.categories(line);
-      for (std::size_t k = 0; k < categories.size(); ++k) {
-        if (categories[k] != UNKNOWN) continue;
-        json& diagnostic = diagnostics.emplace_back(json::value_t::object);
-        setRange(diagnostic["range"], doc, line, doc.spans(line)[k], encoding_);
-        diagnostic["severity"] = 2;
-        diagnostic["source"] = "lexer";
-        diagnostic["message"] = "unrecognised token `" + doc.tokens(line)[k] + "`";
+  std::size_t listed = 0;
+  std::vector<std::size_t> columns;
+  std::size_t line = doc.nextLineWithUnknown(0);
+  bool more = false;
+  std::size_t moreLine = 0, moreFrom = 0, moreTo = 0;
+  for (; line < doc.lineCount() && !more; line = doc.nextLineWithUnknown(line + 1)) {
+    tokenColumns(doc, line, encoding_, columns);
+    const std::size_t count = doc.tokenCount(line);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (doc.token(line, k).category != UNKNOWN) continue;
+      if (listed == maxDiagnostics_) {
+        more = true;
+        moreLine = line;
+        moreFrom = columns[2 * k];
+        moreTo = columns[2 * k + 1];
+        break;
       }
-      const std::string text = dumped(diagnostics);
-      kept.text.assign(text, 1, text.size() - 2);  // without the brackets
-      kept.madeFor = line;
+      const std::string text = doc.tokenText(line, k);
+      std::string message = "unrecognised token `" + text + "`";
+      const std::string reason = unrecognisedReason(text);
+      if (!reason.empty()) message += ": " + reason;
+      json diagnostic = json::object();
+      diagnostic["range"] = rangeOf(line, columns[2 * k], columns[2 * k + 1]);
+      diagnostic["severity"] = 2;
+      diagnostic["source"] = "lexer";
+      diagnostic["message"] = std::move(message);
+      if (!items.empty()) items += ',';
+      items += dumped(diagnostic);
+      ++listed;
     }
-    if (!items.empty()) items += ',';
-    items += kept.text;
   }
-  json message = {{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}};
-  json& params = message["params"];
-  params["uri"] = uri;
-  params["version"] = open.version;
-  params["diagnostics"] = json::array();
-  writeFrame(out_, dumpedWithItems(message, "diagnostics", items));
+  const bool capped = more;
+  if (more) {
+    const std::size_t rest = doc.unknownCount() - listed;
+    json diagnostic = json::object();
+    diagnostic["range"] = rangeOf(moreLine, moreFrom, moreTo);
+    diagnostic["severity"] = 3;
+    diagnostic["source"] = "lexer";
+    diagnostic["message"] = std::to_string(rest) + " more unrecognised token" + (rest == 1 ? "" : "s") +
+                            " from here on, not listed: the first " + std::to_string(listed) + " are";
+    if (!items.empty()) items += ',';
+    items += dumped(diagnostic);
+  }
+  if (capped && !open.capped) {
+    send(windowMessage("window/logMessage", kMessageInfo,
+                       "lexer-lsp: " + uri + " has " + std::to_string(doc.unknownCount()) +
+                           " unrecognised tokens; the first " + std::to_string(listed) + " are listed"));
+  }
+  open.capped = capped;
+  open.unknowns = doc.unknownCount();
+  return items;
+}
+
+void server::publishDiagnostics(const std::string& uri, openDocument& open) {
+  if (pullDiagnostics_) return;
+  std::string body = "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
+  body += quoted(uri);
+  body += ",\"version\":";
+  body += std::to_string(open.version);
+  body += ",\"diagnostics\":[";
+  body += diagnosticItems(uri, open);
+  body += "]}}";
+  sendText(body);
+}
+
+std::string server::pullDiagnostics(const json& params) {
+  const std::string& uri = uriOf(params);
+  openDocument& open = opened(params);
+  const std::string resultId = "d" + std::to_string(open.diagnosticsId);
+  const json& previous = optional(params, {"previousResultId"});
+  if (previous.is_string() && previous.get_ref<const std::string&>() == resultId)
+    return "{\"kind\":\"unchanged\",\"resultId\":\"" + resultId + "\"}";
+  return "{\"kind\":\"full\",\"resultId\":\"" + resultId + "\",\"items\":[" + diagnosticItems(uri, open) + "]}";
 }
 
 int runServer(std::istream& in, std::ostream& out, std::ostream& log) {
@@ -547,11 +955,13 @@ int runServer(std::istream& in, server& session) {
       break;
     }
     if (status == frameStatus::skipped) {
-      session.note(error);
-      continue;
+      session.tell(error);
+    } else if (!session.handle(body)) {
+      break;
     }
-    if (!session.handle(body)) break;
+    if (session.writeFailed()) break;
   }
+  if (session.writeFailed()) session.fail("a message could not be written");
   return session.exitStatus();
 }
 

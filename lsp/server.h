@@ -18,32 +18,17 @@ namespace lexer_lsp {
 
 // The semantic token types of the legend, in the order of their indices.
 const std::vector<std::string>& tokenTypes();
-// The legend index of a category's semantic token type, or -1 for the
-// categories that get no semantic token (punctuation, unrecognised).
-int tokenTypeOf(tokenCategory category);
 
 // A document's semantic tokens, in the protocol's relative encoding: five
 // numbers a token (line delta, start delta, length, type, modifiers).
 std::vector<std::uint32_t> encodeSemanticTokens(const document& doc,
                                                 positionEncoding encoding);
 
-// The same numbers, kept up to date edit by edit: an edit re-encodes its
-// own lines, and of the tokens after them only the first changes (its line
-// delta), so the cost of an edit does not grow with the document past
-// moving the numbers after it.
-class semanticTokensCache {
- public:
-  void rebuild(const document& doc, positionEncoding encoding);
-  // After doc.replace() gave touched; the cache held doc's tokens before.
-  void update(const document& doc, positionEncoding encoding, touchedLines touched);
-  const std::vector<std::uint32_t>& data() const { return data_; }
-
- private:
-  std::vector<std::uint32_t> data_;
-  // Entry i: the index of line i's first token; one entry more at the end,
-  // the number of tokens.
-  std::vector<std::size_t> firstToken_;
-};
+// The deepest nesting of arrays and objects a message may have.
+inline constexpr int kMaxJsonDepth = 512;
+// How many diagnostics one document publishes unless initialize's
+// initializationOptions.maxDiagnostics says otherwise.
+inline constexpr std::size_t kDefaultMaxDiagnostics = 1000;
 
 class server {
  public:
@@ -51,7 +36,8 @@ class server {
   // errors to log, one line each.
   server(std::ostream& out, std::ostream& log);
 
-  // Handles one message body. Returns false once exit has come.
+  // Handles one message body. Returns false once exit has come, or once a
+  // write has failed.
   bool handle(const std::string& body);
   // The status to end with: 0 when shutdown came and nothing failed.
   int exitStatus() const { return shutdown_ && !failed_ ? 0 : 1; }
@@ -59,59 +45,75 @@ class server {
   void fail(const std::string& why);
   // Writes one line on the log.
   void note(const std::string& what);
+  // Tells the editor something it should show its user, and the log.
+  void tell(const std::string& what);
+  // Whether writing a message has failed: the server can no longer talk.
+  bool writeFailed() const { return writeFailed_; }
 
   struct openDocument {
     explicit openDocument(const std::string& text) : doc(text) {}
     document doc;
     std::int64_t version = 0;
-    // The document's semantic tokens, once asked for.
-    semanticTokensCache semantic;
-    bool semanticKept = false;
-    // Each line's diagnostics as JSON text, the objects separated by
-    // commas, made for the line number in madeFor: a line keeps its text
-    // until it is scanned again or moves.
-    struct lineDiagnostics {
-      std::string text;
-      std::size_t madeFor = static_cast<std::size_t>(-1);
-    };
-    std::vector<lineDiagnostics> diagnostics;
-    // The last semantic tokens sent, and the id they were sent under, for
-    // the delta request.
-    std::string resultId;
-    std::vector<std::uint32_t> tokens;
+
+    // The semantic tokens last sent, by their id, and what changed since:
+    // the lines [changedFirst, changedEnd) now stand where lines holding
+    // oldTokens semantic tokens stood; they hold newTokens. Before and
+    // after them every token is as sent (those after on other lines).
+    std::string tokensId;
+    bool tokensChanged = false;
+    std::size_t changedFirst = 0, changedEnd = 0, oldTokens = 0, newTokens = 0;
+    // After one edit: the numbers those lines and the token after them
+    // had when sent.
+    bool keptOldNumbers = false;
+    std::vector<std::uint32_t> oldNumbers;
+
+    // The diagnostics: how many unrecognised tokens there were when they
+    // were last made, and the id of that set, for pull requests.
+    std::size_t unknowns = 0;
+    std::uint64_t diagnosticsId = 0;
+    bool capped = false;
   };
   positionEncoding encoding() const { return encoding_; }
   // The open documents, by URI.
   const std::map<std::string, openDocument>& documents() const { return documents_; }
 
  private:
-
+  bool handleMessage(const std::string& body);
   void request(const nlohmann::json& id, const std::string& method,
                const nlohmann::json& params);
   void notification(const std::string& method, const nlohmann::json& params);
   nlohmann::json initialize(const nlohmann::json& params);
-  nlohmann::json semanticTokens(const nlohmann::json& params, bool delta);
+  std::string semanticTokens(const nlohmann::json& params, bool delta);
+  std::string semanticRange(const nlohmann::json& params);
   nlohmann::json hover(const nlohmann::json& params);
+  std::string pullDiagnostics(const nlohmann::json& params);
+  nlohmann::json documentHighlight(const nlohmann::json& params);
+  nlohmann::json completion(const nlohmann::json& params);
+  nlohmann::json documentSymbol(const nlohmann::json& params);
+  nlohmann::json foldingRange(const nlohmann::json& params);
   void didOpen(const nlohmann::json& params);
   void didChange(const nlohmann::json& params);
   void didClose(const nlohmann::json& params);
+  // The document's diagnostics as the items of a JSON array.
+  std::string diagnosticItems(const std::string& uri, openDocument& open);
   void publishDiagnostics(const std::string& uri, openDocument& open);
   openDocument& opened(const nlohmann::json& params);
 
   void replyError(const nlohmann::json& id, int code, const std::string& message);
   void send(const nlohmann::json& message);
+  void sendText(const std::string& body);
 
   std::ostream& out_;
   std::ostream& log_;
   bool initialized_ = false;
   bool shutdown_ = false;
   bool failed_ = false;
+  bool writeFailed_ = false;
+  bool pullDiagnostics_ = false;
+  std::size_t maxDiagnostics_ = kDefaultMaxDiagnostics;
   positionEncoding encoding_ = positionEncoding::utf16;
   std::uint64_t nextResultId_ = 1;
-  // Set while the answer being made is a document's whole semantic tokens,
-  // whose numbers are written into it as it is sent.
-  bool wholeTokens_ = false;
-  const openDocument* tokensAnswered_ = nullptr;
+  std::uint64_t nextDiagnosticsId_ = 1;
   std::map<std::string, openDocument> documents_;
 };
 

@@ -19,8 +19,19 @@ using lexer_lsp::positionEncoding;
 
 std::vector<std::string> linesOf(const document& doc) {
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < doc.lineCount(); ++i) lines.push_back(doc.line(i));
+  for (std::size_t i = 0; i < doc.lineCount(); ++i) lines.emplace_back(doc.line(i));
   return lines;
+}
+
+// A line's tokens as "column+length CATEGORY text", for comparing.
+std::vector<std::string> tokensOf(const document& doc, std::size_t line) {
+  std::vector<std::string> tokens;
+  for (std::size_t k = 0; k < doc.tokenCount(line); ++k) {
+    const lexer_lsp::lineToken t = doc.token(line, k);
+    tokens.push_back(std::to_string(t.column) + "+" + std::to_string(t.length) + " " +
+                     categoryLabel(t.category) + " " + doc.tokenText(line, k));
+  }
+  return tokens;
 }
 
 TEST(DocumentLines, SplitAtLfCrlfAndALoneCr) {
@@ -44,15 +55,81 @@ TEST(DocumentLines, SplitAtLfCrlfAndALoneCr) {
     const document doc(c.text);
     EXPECT_EQ(linesOf(doc), c.lines) << c.text;
     EXPECT_EQ(doc.text(), c.text);
-    // Every line is analysed, an empty one and a "." one included.
-    for (std::size_t i = 0; i < doc.lineCount(); ++i)
-      EXPECT_EQ(doc.tokens(i).size(), doc.spans(i).size());
   }
+  // Every line is analysed, an empty one and a "." one included.
   const document dot(".\n\nx");
   ASSERT_EQ(dot.lineCount(), 3u);
-  EXPECT_EQ(dot.tokens(0), std::vector<std::string>{"."});
-  EXPECT_EQ(dot.categories(0), std::vector<tokenCategory>{UNKNOWN});
-  EXPECT_TRUE(dot.tokens(1).empty());
+  EXPECT_EQ(tokensOf(dot, 0), std::vector<std::string>{"0+1 UNKNOWN ."});
+  EXPECT_TRUE(tokensOf(dot, 1).empty());
+  EXPECT_EQ(tokensOf(dot, 2), std::vector<std::string>{"0+1 ID_NAME x"});
+}
+
+// A document is held in blocks of lines; every case puts its odd line end
+// or its edit across the seam between two blocks, or at the document's end.
+TEST(DocumentBlocks, LinesAndEditsAcrossTheSeamOfTwoBlocks) {
+  const std::size_t n = document::kBlockLines;
+  const auto lines = [](std::size_t count, const std::string& end) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += "v" + std::to_string(i) + " = 1" + end;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string before;
+    position start, end;
+    std::string text;
+  } cases[] = {
+      {"a letter in the last line of a block", lines(2 * n, "\n"), {n - 1, 0}, {n - 1, 0}, "q"},
+      {"a letter in the first line of the next", lines(2 * n, "\n"), {n, 0}, {n, 0}, "q"},
+      {"join the two blocks' lines", lines(2 * n, "\n"), {n - 1, 6}, {n, 0}, ""},
+      {"Enter at the seam", lines(2 * n, "\n"), {n, 0}, {n, 0}, "\n"},
+      {"a block's lone CR meets a new LF after it", lines(2 * n, "\r"), {n, 0}, {n, 0}, "\n_"},
+      {"a block's CRLF is split by text", lines(2 * n, "\r\n"), {n - 1, 6}, {n - 1, 6}, "\r"},
+      {"an LF taken out between a lone CR and the next block", lines(2 * n, "\r") + "\n", {n, 0}, {n, 6}, ""},
+      {"delete across three blocks", lines(4 * n, "\n"), {n / 2, 2}, {3 * n - 3, 1}, "@\n"},
+      {"delete everything after the first block", lines(2 * n, "\n"), {n, 0}, {9 * n, 0}, ""},
+      {"delete all", lines(3 * n, "\n"), {0, 0}, {9 * n, 0}, ""},
+      {"insert many lines, then a final line end", lines(n, "\n"), {n / 2, 0}, {n / 2, 0}, lines(5 * n, "\r\n")},
+      {"at the end after a final line end", lines(n, "\n"), {n, 0}, {n, 0}, "z"},
+  };
+  for (const auto& c : cases) {
+    document doc(c.before);
+    std::string model = c.before;
+    // The same edit on the text as one string, found by walking it.
+    std::size_t offsets[2];
+    const position ends[2] = {c.start, c.end};
+    for (int e = 0; e < 2; ++e) {
+      std::size_t at = 0, line = 0;
+      while (line < ends[e].line && at < model.size()) {
+        if (model[at] == '\r' && at + 1 < model.size() && model[at + 1] == '\n') ++at;
+        if (model[at] == '\n' || model[at] == '\r') ++line;
+        ++at;
+      }
+      std::size_t column = 0;
+      while (at < model.size() && model[at] != '\n' && model[at] != '\r' && column < ends[e].character) {
+        ++at;
+        ++column;
+      }
+      offsets[e] = at;
+    }
+    model.replace(offsets[0], offsets[1] - offsets[0], c.text);
+    const lexer_lsp::touchedLines touched = doc.replace(c.start, c.end, c.text, positionEncoding::utf8);
+    ASSERT_EQ(doc.text(), model) << c.name;
+    const document fresh(model);
+    ASSERT_EQ(doc.lineCount(), fresh.lineCount()) << c.name;
+    EXPECT_EQ(doc.unknownCount(), fresh.unknownCount()) << c.name;
+    EXPECT_EQ(doc.semanticTotal(), fresh.semanticTotal()) << c.name;
+    for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+      ASSERT_EQ(doc.line(line), fresh.line(line)) << c.name << " line " << line;
+      ASSERT_EQ(tokensOf(doc, line), tokensOf(fresh, line)) << c.name << " line " << line;
+      ASSERT_EQ(doc.unknownsBefore(line), fresh.unknownsBefore(line)) << c.name << " line " << line;
+      ASSERT_EQ(doc.semanticBefore(line), fresh.semanticBefore(line)) << c.name << " line " << line;
+    }
+    // The touched lines hold what the edit changed, and no more than the
+    // lines it spans.
+    EXPECT_EQ(doc.lineCount() - touched.count, document(c.before).lineCount() - touched.removed) << c.name;
+    EXPECT_LE(touched.first, std::min(c.start.line, c.end.line)) << c.name;
+  }
 }
 
 TEST(DocumentEdits, ReplaceTheRangeAndJoinLineEndsAsTheTextNowReads) {
@@ -87,26 +164,48 @@ TEST(DocumentEdits, ReplaceTheRangeAndJoinLineEndsAsTheTextNowReads) {
   }
 }
 
-// Only the lines an edit touches are scanned again: the others keep their
-// token vectors, the very same ones.
-TEST(DocumentEdits, LinesTheEditDoesNotTouchKeepTheirTokens) {
+// The lines an edit reports as touched are the ones whose text it
+// changed, whatever the block around them holds.
+TEST(DocumentEdits, TheTouchedLinesAreThoseTheEditChanged) {
   std::string text;
-  for (int i = 0; i < 10; ++i) {
-    text += 'a';
-    text += std::to_string(i);
-    text += " = b;\n";
+  for (int i = 0; i < 10; ++i) text += "a" + std::to_string(i) + " = b;\n";
+  const struct {
+    position start, end;
+    std::string text;
+    std::size_t first, count, removed;
+  } cases[] = {
+      {{5, 1}, {5, 1}, "7", 5, 1, 1},
+      {{5, 0}, {5, 0}, "\n", 5, 1, 0},        // the old line 5 is now line 6, unchanged
+      {{5, 8}, {6, 0}, "", 5, 1, 2},           // two lines joined
+      {{2, 0}, {4, 0}, "", 2, 0, 2},           // two lines taken out
+  };
+  for (const auto& c : cases) {
+    document doc(text);
+    const lexer_lsp::touchedLines touched = doc.replace(c.start, c.end, c.text, positionEncoding::utf8);
+    EXPECT_EQ(touched.first, c.first) << c.start.line << ':' << c.start.character;
+    EXPECT_EQ(touched.count, c.count) << c.start.line << ':' << c.start.character;
+    EXPECT_EQ(touched.removed, c.removed) << c.start.line << ':' << c.start.character;
   }
-  document doc(text);
-  std::vector<const std::string*> before;
-  for (std::size_t i = 0; i < doc.lineCount(); ++i)
-    before.push_back(doc.tokens(i).empty() ? nullptr : doc.tokens(i).data());
-  const lexer_lsp::touchedLines touched = doc.replace({5, 1}, {5, 1}, "7", positionEncoding::utf8);
-  EXPECT_EQ(touched.first, 5u);
-  EXPECT_EQ(touched.count, 1u);
-  EXPECT_EQ(doc.tokens(5).front(), "a75");
-  for (std::size_t i = 0; i < doc.lineCount(); ++i) {
-    if (i == 5) continue;
-    EXPECT_EQ(doc.tokens(i).empty() ? nullptr : doc.tokens(i).data(), before[i]) << "line " << i;
+}
+
+// A long line with characters of every width: the client's columns of all
+// its tokens in one walk equal each one converted alone.
+TEST(DocumentPositions, AllColumnsOfALineInOneWalk) {
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += i % 7 == 0 ? "\xF0\x9F\x98\x80 x " : i % 5 == 0 ? "\xC3\xA9=1 " : "ab+\"\xE4\xB8\xAD\" ";
+  const document doc("first\n" + line + "\nlast");
+  std::vector<std::size_t> bytes;
+  for (std::size_t k = 0; k < doc.tokenCount(1); ++k) {
+    bytes.push_back(doc.token(1, k).column);
+    bytes.push_back(doc.token(1, k).column + doc.token(1, k).length);
+  }
+  bytes.push_back(line.size() + 5);  // past the end
+  for (const positionEncoding encoding : {positionEncoding::utf8, positionEncoding::utf16}) {
+    std::vector<std::size_t> columns = bytes;
+    doc.toClient(1, columns, encoding);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      ASSERT_EQ(columns[i], doc.toClient(1, bytes[i], encoding)) << i;
+    EXPECT_EQ(doc.toByte(1, columns.back(), encoding), line.size());
   }
 }
 
@@ -154,17 +253,9 @@ std::size_t modelOffset(const std::string& text, position p, positionEncoding en
   return at;
 }
 
-bool sameSpans(const std::vector<tokenSpan>& a, const std::vector<tokenSpan>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].column != b[i].column || a[i].length != b[i].length) return false;
-  return true;
-}
-
 // Random edits of text with every kind of line end and characters of one
 // to four bytes; after each, the document has the model's text, every line
-// the tokens, categories and spans of a document opened fresh on it, and
-// the semantic tokens kept edit by edit are those encoded afresh.
+// the tokens, categories and spans of a document opened fresh on it.
 TEST(DocumentEdits, RandomEditsMatchTheModelAndAFreshScan) {
   const std::vector<std::string> pieces = {"x", "=", "3", " ", "\t", "\"", "_", "if", "<=", "//",
                                            "\n", "\r", "\r\n", "\xC3\xA9", "\xE4\xB8\xAD",
@@ -175,8 +266,6 @@ TEST(DocumentEdits, RandomEditsMatchTheModelAndAFreshScan) {
     std::string model;
     for (int i = 0; i < 60; ++i) model += pieces[pick(pieces.size() - 1)];
     document doc(model);
-    lexer_lsp::semanticTokensCache kept;
-    kept.rebuild(doc, encoding);
     for (int step = 0; step < 400; ++step) {
       const std::size_t lines = doc.lineCount();
       const position a{pick(lines), pick(8)};
@@ -187,16 +276,12 @@ TEST(DocumentEdits, RandomEditsMatchTheModelAndAFreshScan) {
       std::size_t to = modelOffset(model, b, encoding);
       if (to < from) std::swap(from, to);
       model.replace(from, to - from, text);
-      kept.update(doc, encoding, doc.replace(a, b, text, encoding));
+      doc.replace(a, b, text, encoding);
       ASSERT_EQ(doc.text(), model) << "step " << step;
-      ASSERT_EQ(kept.data(), lexer_lsp::encodeSemanticTokens(doc, encoding)) << "step " << step;
       const document fresh(model);
       ASSERT_EQ(doc.lineCount(), fresh.lineCount()) << "step " << step;
-      for (std::size_t line = 0; line < doc.lineCount(); ++line) {
-        ASSERT_EQ(doc.tokens(line), fresh.tokens(line)) << "step " << step << " line " << line;
-        ASSERT_EQ(doc.categories(line), fresh.categories(line));
-        ASSERT_TRUE(sameSpans(doc.spans(line), fresh.spans(line)));
-      }
+      for (std::size_t line = 0; line < doc.lineCount(); ++line)
+        ASSERT_EQ(tokensOf(doc, line), tokensOf(fresh, line)) << "step " << step << " line " << line;
     }
   }
 }

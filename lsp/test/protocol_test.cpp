@@ -18,6 +18,21 @@ using namespace lsptest;
 
 const std::string kUri = "file:///work/a.lx";
 
+// A diagnostic's message is "unrecognised token `TEXT`: REASON", the
+// reason the library gives for TEXT.
+std::string withoutReason(const std::string& message) {
+  const std::size_t colon = message.rfind("`: ");
+  return colon == std::string::npos ? message : message.substr(0, colon + 1);
+}
+bool endsWithItsReason(const std::string& message) {
+  const std::string head = withoutReason(message);
+  const std::string prefix = "unrecognised token `";
+  if (head.rfind(prefix, 0) != 0 || head.size() == message.size()) return false;
+  const std::string token = head.substr(prefix.size(), head.size() - prefix.size() - 1);
+  const std::string reason = unrecognisedReason(token);
+  return !reason.empty() && message == head + ": " + reason;
+}
+
 json shutdownRequest(int id) { return request(id, "shutdown", nullptr); }
 json exitNotification() { return notification("exit", nullptr); }
 
@@ -275,11 +290,12 @@ TEST(Documents, DiagnosticsMarkEachUnrecognisedTokenAfterOpenAndChange) {
     for (const json& d : params["diagnostics"]) {
       EXPECT_EQ(d["severity"], 2);
       EXPECT_EQ(d["source"], "lexer");
+      EXPECT_TRUE(endsWithItsReason(d["message"])) << d["message"];
       lines.push_back(std::to_string(d["range"]["start"]["line"].get<int>()) + ":" +
                       std::to_string(d["range"]["start"]["character"].get<int>()) + "-" +
                       std::to_string(d["range"]["end"]["line"].get<int>()) + ":" +
                       std::to_string(d["range"]["end"]["character"].get<int>()) + " " +
-                      d["message"].get<std::string>());
+                      withoutReason(d["message"]));
     }
     return lines;
   };
@@ -369,40 +385,84 @@ TEST(Documents, CloseClearsDiagnosticsAndForgetsTheDocument) {
   EXPECT_EQ(s.answer(2)["error"]["code"], -32803);
 }
 
-// Diagnostics are kept line by line and made again only for the lines an
-// edit touches or moves: after every edit of a random series (lines split,
-// joined, added, removed) they are those of a document opened fresh on the
-// text, and so are the semantic tokens.
+// After every edit of a random series (lines split, joined, added,
+// removed; blocks of lines split and joined) the diagnostics last published
+// are those of a document opened fresh on the text, and so are the
+// semantic tokens, whether sent whole or as deltas applied to the last.
+// Diagnostics are published only when they changed.
 TEST(Documents, DiagnosticsAndTokensKeptAcrossEditsEqualAFreshOpen) {
-  const std::vector<std::string> pieces = {"_x", " ", "\n", "\r\n", "1a", "=", "\xC3\xA9", "\"", "while", "."};
-  std::mt19937 random(7);
-  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
-  std::ostringstream out, log;
-  lexer_lsp::server edited(out, log);
-  edited.handle(initialize().dump());
-  edited.handle(didOpen(kUri, "a _b\n\n1x y\n.\n").dump());
-  out.str("");
-  for (int step = 0; step < 150; ++step) {
-    const std::size_t lines = edited.documents().at(kUri).doc.lineCount();
-    std::string text;
-    for (std::size_t n = pick(2); n > 0; --n) text += pieces[pick(pieces.size() - 1)];
-    const std::size_t line = pick(lines - 1);
-    edited.handle(edit(kUri, step + 2, line, pick(4), pick(1) ? line : pick(lines), pick(4), text).dump());
-    edited.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
-    const std::vector<json> sent = messagesOf(out.str());
+  const std::vector<std::string> pieces = {"_x", " ", "\n", "\r\n", "1a", "=", "\xC3\xA9", "\"", "while", ".", "\r",
+                                           "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"};
+  for (const std::vector<std::string>& offered : {std::vector<std::string>{}, std::vector<std::string>{"utf-8"}}) {
+    std::mt19937 random(7);
+    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n)(random); };
+    std::ostringstream out, log;
+    lexer_lsp::server edited(out, log);
+    edited.handle(initialize(offered).dump());
+    std::string start;
+    for (int i = 0; i < 150; ++i) start += i % 9 == 0 ? "a _b\n" : i % 4 == 0 ? "\n" : "1x y = z;\n";
+    edited.handle(didOpen(kUri, start).dump());
+    edited.handle(request(99, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+    std::vector<json> sent = messagesOf(out.str());
     out.str("");
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
+    json diagnostics = sent[1]["params"]["diagnostics"];
+    json data = sent[2]["result"]["data"];
+    std::string resultId = sent[2]["result"]["resultId"];
+    std::size_t published = 0;
+    for (int step = 0; step < 300; ++step) {
+      const std::size_t lines = edited.documents().at(kUri).doc.lineCount();
+      std::string text;
+      for (std::size_t n = pick(2); n > 0; --n) text += pieces[pick(pieces.size() - 1)];
+      const std::size_t line = pick(lines - 1);
+      edited.handle(edit(kUri, step + 2, line, pick(4), pick(1) ? line : pick(lines), pick(4), text).dump());
+      // Now and then a second edit before the request, far from the first
+      // or near it: the delta then covers both.
+      if (step % 4 == 1) {
+        const std::size_t now = edited.documents().at(kUri).doc.lineCount();
+        const std::size_t other = step % 8 == 1 ? pick(now - 1) : std::min(line + 1, now - 1);
+        edited.handle(edit(kUri, step + 2, other, pick(4), other + pick(2), pick(4), pieces[pick(pieces.size() - 1)]).dump());
+      }
+      if (step % 3 == 0)
+        edited.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+      else
+        edited.handle(request(100 + step, "textDocument/semanticTokens/full/delta",
+                              {{"textDocument", {{"uri", kUri}}}, {"previousResultId", resultId}})
+                          .dump());
+      sent = messagesOf(out.str());
+      out.str("");
+      ASSERT_GE(sent.size(), 1u);
+      for (std::size_t m = 0; m + 1 < sent.size(); ++m) {
+        ASSERT_EQ(sent[m]["method"], "textDocument/publishDiagnostics");
+        diagnostics = sent[m]["params"]["diagnostics"];
+        ++published;
+      }
+      const json& result = sent.back()["result"];
+      resultId = result["resultId"];
+      if (result.contains("data")) {
+        data = result["data"];
+      } else {
+        for (const json& e : result["edits"]) {
+          const std::size_t at = e["start"], count = e["deleteCount"];
+          ASSERT_LE(at + count, data.size()) << "step " << step;
+          data.erase(data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + count));
+          data.insert(data.begin() + static_cast<long>(at), e["data"].begin(), e["data"].end());
+        }
+      }
 
-    std::ostringstream freshOut, freshLog;
-    lexer_lsp::server fresh(freshOut, freshLog);
-    fresh.handle(initialize().dump());
-    fresh.handle(didOpen(kUri, edited.documents().at(kUri).doc.text(), step + 2).dump());
-    fresh.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
-    const std::vector<json> expected = messagesOf(freshOut.str());
-    ASSERT_EQ(sent[0]["params"], expected[1]["params"]) << "step " << step;
-    ASSERT_EQ(sent[1]["result"]["data"], expected[2]["result"]["data"]) << "step " << step;
+      std::ostringstream freshOut, freshLog;
+      lexer_lsp::server fresh(freshOut, freshLog);
+      fresh.handle(initialize(offered).dump());
+      fresh.handle(didOpen(kUri, edited.documents().at(kUri).doc.text(), step + 2).dump());
+      fresh.handle(request(100 + step, "textDocument/semanticTokens/full", textDocument(kUri)).dump());
+      const std::vector<json> expected = messagesOf(freshOut.str());
+      ASSERT_EQ(diagnostics, expected[1]["params"]["diagnostics"]) << "step " << step;
+      ASSERT_EQ(data, expected[2]["result"]["data"]) << "step " << step;
+    }
+    EXPECT_GT(published, 20u);
+    EXPECT_LT(published, 300u) << "published after every edit";
+    EXPECT_EQ(log.str(), "");
   }
-  EXPECT_EQ(log.str(), "");
 }
 
 // The library writes a notice on std::cout for every unrecognised token;
@@ -415,6 +475,344 @@ TEST(Documents, TheLibrarysNoticesReachNoStream) {
   EXPECT_EQ(cout.str(), "");
   EXPECT_EQ(s.notifications("textDocument/publishDiagnostics").back()["params"]["diagnostics"].size(), 4u);
   EXPECT_EQ(s.log, "");
+}
+
+}  // namespace
+
+namespace {
+
+// Inputs a client may send that once broke the server. Each case's
+// messages are followed by a shutdown, which must be answered.
+TEST(BadInput, NestingDeeperThanTheLimitIsAnErrorAndTheSessionGoesOn) {
+  const auto nested = [](std::size_t depth, char open, char close, const std::string& inner) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  const std::string deepArrays = nested(200000, '[', ']', "");
+  std::string deepObjects;
+  for (int i = 0; i < 60000; ++i) deepObjects += "{\"a\":";
+  deepObjects += "1" + std::string(60000, '}');
+  const struct {
+    const char* name;
+    std::string body;
+    json id;  // of the error answer; null for a notification's
+  } cases[] = {
+      {"a request's params, arrays", R"({"jsonrpc":"2.0","id":7,"method":"textDocument/hover","params":)" + deepArrays + "}", nullptr},
+      {"a notification's params, objects", R"({"jsonrpc":"2.0","method":"$/setTrace","params":)" + deepObjects + "}", nullptr},
+      {"a top-level array", deepArrays, nullptr},
+      {"just past the limit", R"({"jsonrpc":"2.0","id":7,"method":"shutdown","params":)" +
+                                  nested(lexer_lsp::kMaxJsonDepth + 1, '[', ']', "") + "}", nullptr},
+  };
+  for (const auto& c : cases) {
+    const session s = runBytes(frame(initialize()) + frame(c.body) + frame(shutdownRequest(99)));
+    const json* error = nullptr;
+    for (const json& m : s.messages)
+      if (m.contains("error") && m["id"] == c.id) error = &m;
+    ASSERT_NE(error, nullptr) << c.name;
+    const int code = (*error)["error"]["code"];
+    EXPECT_TRUE(code == -32700 || code == -32600) << c.name << ": " << code;
+    EXPECT_TRUE(s.answer(99).contains("result")) << c.name << ": the server did not go on";
+  }
+  // Nesting within the limit is read as any message is.
+  const session s = runBytes(frame(initialize()) +
+                             frame(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/semanticTokens/full","params":{"textDocument":{"uri":"file:///x.lx"},"extra":)" +
+                                   nested(lexer_lsp::kMaxJsonDepth - 4, '[', ']', "") + "}}"));
+  EXPECT_EQ(s.answer(7)["error"]["code"], -32803) << s.output.substr(0, 300);
+}
+
+TEST(BadInput, LoneSurrogateEscapesAreReadAsTheReplacementCharacter) {
+  const struct {
+    const char* escaped;   // inside the didOpen's text
+    std::string expected;  // the document's text
+  } cases[] = {
+      {R"(x\ud83d y)", "x\xEF\xBF\xBD y"},
+      {R"(\ude00 x)", "\xEF\xBF\xBD x"},
+      {R"(x\uD83D)", "x\xEF\xBF\xBD"},
+      {R"(\ud83d\ud83d\ude00)", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // the second high one has its pair
+      {R"(\\ud83d)", "\\ud83d"},                                  // an escaped backslash, then text
+      {R"(\\\ud83d)", "\\\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    const std::string open = std::string(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")") +
+                             kUri + R"(","languageId":"lx","version":1,"text":")" + c.escaped + "\"}}}";
+    std::ostringstream out, log;
+    lexer_lsp::server server(out, log);
+    server.handle(initialize().dump());
+    server.handle(open);
+    ASSERT_EQ(server.documents().count(kUri), 1u) << c.escaped << ": " << log.str();
+    EXPECT_EQ(server.documents().at(kUri).doc.text(), c.expected) << c.escaped;
+  }
+}
+
+TEST(BadInput, CapabilitiesOfTheWrongTypeAreIgnored) {
+  const json capabilities[] = {
+      {{"general", json::array()}},
+      {{"general", {{"positionEncodings", "utf-8"}}}},
+      {{"general", {{"positionEncodings", {1, nullptr}}}}},
+      {{"textDocument", 5}},
+      {{"textDocument", {{"diagnostic", true}}}},
+      json::array(),
+  };
+  for (const json& offered : capabilities) {
+    const session s = run({request(1, "initialize", {{"capabilities", offered}, {"initializationOptions", {{"maxDiagnostics", "ten"}}}}),
+                           didOpen(kUri, "_x"), shutdownRequest(2)});
+    ASSERT_TRUE(s.answer(1).contains("result")) << offered;
+    EXPECT_EQ(s.answer(1)["result"]["capabilities"]["positionEncoding"], "utf-16") << offered;
+    EXPECT_FALSE(s.answer(1)["result"]["capabilities"].contains("diagnosticProvider")) << offered;
+    EXPECT_EQ(s.notifications("textDocument/publishDiagnostics").size(), 1u) << offered;
+    EXPECT_TRUE(s.answer(2).contains("result")) << offered;
+  }
+}
+
+// A didChange is checked whole before any of its changes is made: one bad
+// change rejects them all, the document stays as it was, and the editor
+// is told.
+TEST(BadInput, AMalformedChangeIsRejectedWholeAndTheEditorTold) {
+  const json good = {{"range", {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}}},
+                     {"text", "_"}};
+  const struct {
+    const char* name;
+    json second;
+    json version;
+  } cases[] = {
+      {"a change without text", {{"range", good["range"]}}, 2},
+      {"text that is a number", {{"range", good["range"]}, {"text", 5}}, 2},
+      {"a negative character", {{"range", {{"start", {{"line", 0}, {"character", -1}}}, {"end", {{"line", 0}, {"character", 0}}}}}, {"text", ""}}, 2},
+      {"a range without its end", {{"range", {{"start", {{"line", 0}, {"character", 0}}}}}, {"text", ""}}, 2},
+      {"a change that is an array", json::array(), 2},
+      {"a version that is a string", good, "2"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out, log;
+    lexer_lsp::server server(out, log);
+    server.handle(initialize().dump());
+    server.handle(didOpen(kUri, "x = 1;\n", 1).dump());
+    out.str("");
+    server.handle(notification("textDocument/didChange", {{"textDocument", {{"uri", kUri}, {"version", c.version}}},
+                                                          {"contentChanges", {good, c.second}}})
+                      .dump());
+    EXPECT_EQ(server.documents().at(kUri).doc.text(), "x = 1;\n") << c.name;
+    EXPECT_EQ(server.documents().at(kUri).version, 1) << c.name;
+    const std::vector<json> sent = messagesOf(out.str());
+    ASSERT_EQ(sent.size(), 1u) << c.name << ": " << out.str();
+    EXPECT_EQ(sent[0]["method"], "window/showMessage") << c.name;
+    const std::string logged = log.str();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << c.name << ": " << logged;
+  }
+}
+
+// A stream that takes nothing: every write fails, as on a full disk or a
+// pipe whose reader has gone.
+class fullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(BadInput, AFailedWriteEndsTheRunWithStatusOneAndOneLine) {
+  const std::vector<std::vector<json>> inputs = {
+      {initialize(), shutdownRequest(2), exitNotification()},                  // the first answer fails
+      {initialize(), didOpen(kUri, "_a"), shutdownRequest(2), exitNotification()},
+  };
+  for (const std::vector<json>& messages : inputs) {
+    std::string input;
+    for (const json& m : messages) input += frame(m);
+    std::istringstream in(input);
+    fullBuffer full;
+    std::ostream out(&full);
+    std::ostringstream log;
+    EXPECT_EQ(lexer_lsp::runServer(in, out, log), 1);
+    const std::string logged = log.str();
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find("could not be written"), std::string::npos) << logged;
+  }
+}
+
+// The closing quote given to an unterminated literal that stands alone is
+// a token of no byte: a hover at the line's end finds it, one past it
+// nothing.
+TEST(BadInput, HoverOnATokenOfNoByte) {
+  const session s = run({initialize(), didOpen(kUri, "_\" \nx"),
+                         request(2, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 3}}}}),
+                         request(3, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 2}}}}),
+                         request(4, "textDocument/hover", {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", 0}, {"character", 0}}}})});
+  const json found = s.answer(2)["result"];
+  ASSERT_TRUE(found.is_object()) << s.output;
+  EXPECT_EQ(found["contents"]["value"], "UNKNOWN `\"`");
+  EXPECT_EQ(found["range"]["start"]["character"], 3);
+  EXPECT_EQ(found["range"]["end"]["character"], 3);
+  EXPECT_TRUE(s.answer(3)["result"].is_null()) << "the blank before it";
+  EXPECT_EQ(s.answer(4)["result"]["contents"]["value"], "UNKNOWN `_\"`");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> rangesOf(const json& items) {
+  std::vector<std::string> found;
+  for (const json& item : items) {
+    const json& r = item.contains("range") ? item["range"] : item;
+    found.push_back(std::to_string(r["start"]["line"].get<int>()) + ":" + std::to_string(r["start"]["character"].get<int>()) + "-" +
+                    std::to_string(r["end"]["line"].get<int>()) + ":" + std::to_string(r["end"]["character"].get<int>()));
+  }
+  return found;
+}
+
+json initializeWith(json capabilities, json options = nullptr) {
+  json params = {{"capabilities", std::move(capabilities)}};
+  if (!options.is_null()) params["initializationOptions"] = std::move(options);
+  return request(1, "initialize", params);
+}
+
+// Five unrecognised tokens on lines 1-4; a cap of 3 lists three, then one
+// Information diagnostic at the fourth saying how many more.
+TEST(Diagnostics, AreCappedWithOneNoteForTheRest) {
+  const std::string text = "ok = 1;\n_a\n_b _c\n\n_d + _e\n";
+  const session s = run({initializeWith(json::object(), {{"maxDiagnostics", 3}}), didOpen(kUri, text),
+                         edit(kUri, 2, 2, 0, 2, 3, ""),     // one fewer: four left
+                         edit(kUri, 3, 4, 0, 4, 5, "")});   // one fewer again: three left
+  const std::vector<json> published = s.notifications("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 3u);
+  const json first = published[0]["params"]["diagnostics"];
+  EXPECT_EQ(rangesOf(first), (std::vector<std::string>{"1:0-1:2", "2:0-2:2", "2:3-2:5", "4:0-4:2"}));
+  EXPECT_EQ(first[3]["severity"], 3);
+  EXPECT_NE(first[3]["message"].get<std::string>().find("2 more"), std::string::npos) << first[3]["message"];
+  const json second = published[1]["params"]["diagnostics"];
+  EXPECT_EQ(rangesOf(second), (std::vector<std::string>{"1:0-1:2", "2:0-2:2", "4:0-4:2", "4:5-4:7"}));
+  EXPECT_NE(second[3]["message"].get<std::string>().find("1 more"), std::string::npos) << second[3]["message"];
+  EXPECT_EQ(rangesOf(published[2]["params"]["diagnostics"]), (std::vector<std::string>{"1:0-1:2", "2:0-2:2", "4:0-4:2"}));
+  // The editor is told once, when the document became capped.
+  EXPECT_EQ(s.notifications("window/logMessage").size(), 1u);
+
+  // The default cap is 1,000.
+  std::string many;
+  for (int i = 0; i < 1001; ++i) many += "_x\n";
+  const session d = run({initialize(), didOpen(kUri, many)});
+  const json all = d.notifications("textDocument/publishDiagnostics")[0]["params"]["diagnostics"];
+  ASSERT_EQ(all.size(), 1001u);
+  EXPECT_EQ(all[999]["severity"], 2);
+  EXPECT_EQ(all[1000]["severity"], 3);
+  EXPECT_EQ(all[1000]["range"]["start"]["line"], 1000);
+}
+
+// Diagnostics are pushed on open and after an edit that changes the set,
+// and only then: typing on a line without unrecognised tokens, after the
+// last one, sends none; an edit that moves them sends them again.
+TEST(Diagnostics, ArePushedOnlyWhenTheSetChanged) {
+  const session s = run({initialize(), didOpen(kUri, "_a\nx = 1\ny = 2\n"),
+                         edit(kUri, 2, 1, 1, 1, 1, "z"),   // "xz = 1": nothing changed
+                         edit(kUri, 3, 2, 0, 2, 0, "\n"),  // a line after the last one: nothing
+                         edit(kUri, 4, 0, 0, 0, 0, "\n"),  // _a moves down a line
+                         edit(kUri, 5, 2, 0, 2, 0, "@")}); // a new one
+  const std::vector<json> published = s.notifications("textDocument/publishDiagnostics");
+  ASSERT_EQ(published.size(), 3u) << s.output;
+  EXPECT_EQ(published[0]["params"]["version"], 1);
+  EXPECT_EQ(published[1]["params"]["version"], 4);
+  EXPECT_EQ(rangesOf(published[1]["params"]["diagnostics"]), std::vector<std::string>{"1:0-1:2"});
+  EXPECT_EQ(published[2]["params"]["version"], 5);
+  EXPECT_EQ(published[2]["params"]["diagnostics"].size(), 2u);
+}
+
+TEST(Diagnostics, ArePulledWithAResultIdByAClientThatOffersIt) {
+  const json pull = {{"textDocument", {{"diagnostic", json::object()}}}};
+  const auto ask = [](int id, const std::string& previous) {
+    json params = textDocument(kUri);
+    if (!previous.empty()) params["previousResultId"] = previous;
+    return request(id, "textDocument/diagnostic", params);
+  };
+  std::ostringstream out, log;
+  lexer_lsp::server server(out, log);
+  server.handle(initializeWith(pull).dump());
+  EXPECT_TRUE(messagesOf(out.str())[0]["result"]["capabilities"].contains("diagnosticProvider"));
+  out.str("");
+  server.handle(didOpen(kUri, "_a\nx = 1\n").dump());
+  EXPECT_EQ(out.str(), "") << "nothing pushed to a client that pulls";
+  server.handle(ask(2, "").dump());
+  const json first = messagesOf(out.str()).back()["result"];
+  EXPECT_EQ(first["kind"], "full");
+  EXPECT_EQ(rangesOf(first["items"]), std::vector<std::string>{"0:0-0:2"});
+  EXPECT_TRUE(endsWithItsReason(first["items"][0]["message"]));
+  const std::string id = first["resultId"];
+  out.str("");
+  server.handle(edit(kUri, 2, 1, 1, 1, 1, "z").dump());
+  server.handle(ask(3, id).dump());
+  const json unchanged = messagesOf(out.str()).back()["result"];
+  EXPECT_EQ(unchanged, (json{{"kind", "unchanged"}, {"resultId", id}}));
+  out.str("");
+  server.handle(edit(kUri, 3, 1, 0, 1, 0, "_").dump());
+  server.handle(ask(4, id).dump());
+  const json changed = messagesOf(out.str()).back()["result"];
+  EXPECT_EQ(changed["kind"], "full");
+  EXPECT_NE(changed["resultId"], id);
+  EXPECT_EQ(changed["items"].size(), 2u);
+  server.handle(notification("textDocument/didClose", textDocument(kUri)).dump());
+  out.str("");
+  server.handle(ask(5, "").dump());
+  EXPECT_EQ(messagesOf(out.str()).back()["error"]["code"], -32803);
+}
+
+// The editor features, each from the token table, on one program.
+const std::string kProgram =
+    "// one\n"
+    "// two\n"
+    "function area(w, h) {\n"
+    "  if (w > h) {\n"
+    "    return w * h // w\n"
+    "  }\n"
+    "}\n"
+    "function \xC3\xA9t(w)\n"
+    "display(area(2, 3))\n";
+
+json at(std::size_t line, std::size_t character) {
+  return {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", line}, {"character", character}}}};
+}
+
+TEST(Features, HighlightCompletionSymbolsFoldingAndRanges) {
+  const session s = run({initialize(), didOpen(kUri, kProgram),
+                         request(2, "textDocument/documentHighlight", at(4, 11)),
+                         request(3, "textDocument/documentHighlight", at(4, 12)),   // just after a "w"
+                         request(4, "textDocument/documentHighlight", at(2, 0)),    // a keyword
+                         request(5, "textDocument/completion", at(0, 0)),
+                         request(6, "textDocument/documentSymbol", textDocument(kUri)),
+                         request(7, "textDocument/foldingRange", textDocument(kUri)),
+                         request(8, "textDocument/semanticTokens/range",
+                                 {{"textDocument", {{"uri", kUri}}},
+                                  {"range", {{"start", {{"line", 4}, {"character", 3}}}, {"end", {{"line", 5}, {"character", 0}}}}}}),
+                         request(9, "textDocument/semanticTokens/full", textDocument(kUri))});
+  EXPECT_EQ(rangesOf(s.answer(2)["result"]),
+            (std::vector<std::string>{"2:14-2:15", "3:6-3:7", "4:11-4:12", "4:20-4:21", "7:12-7:13"}))
+      << "every w the lexer sees, the one after the comment marker too";
+  EXPECT_EQ(rangesOf(s.answer(3)["result"]), rangesOf(s.answer(2)["result"])) << "the cursor just after a word";
+  EXPECT_TRUE(s.answer(4)["result"].is_null());
+  ASSERT_TRUE(s.answer(5).contains("result")) << s.answer(5);
+  ASSERT_TRUE(s.answer(7).contains("result")) << s.answer(7);
+  std::vector<std::string> labels;
+  const json items = s.answer(5)["result"]["items"];
+  for (const json& item : items) labels.push_back(item["label"]);
+  EXPECT_EQ(labels, (std::vector<std::string>{"display", "read", "return", "if", "else", "while", "function",
+                                              "area", "h", "one", "two", "w"}))
+      << "the seven keywords, then the identifiers once each, as the lexer has them (\xC3\xA9t is none)";
+  const json symbols = s.answer(6)["result"];
+  ASSERT_EQ(symbols.size(), 1u) << symbols;
+  EXPECT_EQ(symbols[0]["name"], "area");
+  EXPECT_EQ(symbols[0]["kind"], 12);
+  EXPECT_EQ(rangesOf(json::array({symbols[0]["selectionRange"]})), std::vector<std::string>{"2:9-2:13"});
+  std::vector<std::string> folds;
+  const json ranges = s.answer(7)["result"];
+  for (const json& f : ranges)
+    folds.push_back(std::to_string(f["startLine"].get<int>()) + "-" + std::to_string(f["endLine"].get<int>()) +
+                    (f.contains("kind") ? " " + f["kind"].get<std::string>() : ""));
+  EXPECT_EQ(folds, (std::vector<std::string>{"0-1 comment", "3-5", "2-6"}));
+  // The range's tokens are the whole lines it touches, as the full answer
+  // has them, their first line counted from line 0.
+  std::vector<decodedToken> inRange;
+  for (const decodedToken& t : decode(s.answer(9)["result"]["data"]))
+    if (t.line == 4 || t.line == 5) inRange.push_back(t);
+  EXPECT_EQ(decode(s.answer(8)["result"]["data"]), inRange);
 }
 
 }  // namespace

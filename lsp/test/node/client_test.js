@@ -4,7 +4,8 @@
 //
 //   node client_test.js SERVER REFERENCE_TOKENS FIXTURE...
 //
-// For each position encoding (utf-8, utf-16) it starts the server,
+// For each position encoding (utf-8 with diagnostics pushed, utf-16 with
+// diagnostics pulled) it starts the server,
 // initializes it offering that encoding, opens every fixture, and checks
 // the semantic tokens (decoded) and the diagnostics against the reference
 // lexer's spans and categories, which REFERENCE_TOKENS prints for a file.
@@ -130,44 +131,63 @@ function offsetOf(text, line) {
   return offset;
 }
 
-async function session(encoding) {
+async function session(encoding, pull) {
   const child = spawn(server, [], { stdio: ['pipe', 'pipe', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => { stderr += d; });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const connection = rpc.createMessageConnection(
     new rpc.StreamMessageReader(child.stdout), new rpc.StreamMessageWriter(child.stdin));
+  // Pushed diagnostics come only when a document's set changed, before
+  // the answer to the request that follows the change: the last set pushed
+  // is the document's when that answer has come. With pull, the client
+  // asks, and an unchanged set is answered as such.
   const published = new Map();
-  const waiting = new Map();
   connection.onNotification(lsp.PublishDiagnosticsNotification.type, (params) => {
-    const key = `${params.uri} ${params.version}`;
-    published.set(key, params);
-    if (waiting.has(key)) waiting.get(key)(params);
+    published.set(params.uri, params);
   });
-  const diagnosticsOf = (uri, version) => {
-    const key = `${uri} ${version}`;
-    if (published.has(key)) return Promise.resolve(published.get(key));
-    return new Promise((resolve) => waiting.set(key, resolve));
+  const pulled = new Map();
+  const diagnosticsOf = async (uri) => {
+    if (!pull) return published.get(uri);
+    const last = pulled.get(uri);
+    const report = await connection.sendRequest(lsp.DocumentDiagnosticRequest.type, {
+      textDocument: { uri }, previousResultId: last ? last.resultId : undefined,
+    });
+    if (report.kind === 'unchanged') {
+      check(last && report.resultId === last.resultId, `${encoding}: "unchanged" for a set never sent`);
+      return { diagnostics: last ? last.items : [] };
+    }
+    pulled.set(uri, report);
+    return { diagnostics: report.items };
   };
   connection.listen();
 
   const init = await connection.sendRequest(lsp.InitializeRequest.type, {
     processId: process.pid, rootUri: null,
-    capabilities: { general: { positionEncodings: [encoding] } },
+    capabilities: pull ? { general: { positionEncodings: [encoding] }, textDocument: { diagnostic: {} } }
+      : { general: { positionEncodings: [encoding] } },
   });
+  check(!pull || init.capabilities.diagnosticProvider, `${encoding}: no diagnosticProvider for a pulling client`);
   const caps = init.capabilities;
   check(caps.positionEncoding === encoding, `${encoding}: the server chose ${caps.positionEncoding}`);
   check(caps.textDocumentSync.change === lsp.TextDocumentSyncKind.Incremental, 'incremental sync');
   const legend = caps.semanticTokensProvider.legend.tokenTypes;
   await connection.sendNotification(lsp.InitializedNotification.type, {});
 
+  // A message is "unrecognised token `TEXT`: why"; the reason is checked
+  // in-process, here only that there is one.
+  const withoutReason = (message) => {
+    const at = message.lastIndexOf('`: ');
+    check(at >= 0 && at + 3 < message.length, `a diagnostic gives no reason: ${message}`);
+    return at >= 0 ? message.slice(0, at + 1) : message;
+  };
   const diagnosticList = (params) => params.diagnostics.map((d) =>
-    `${d.range.start.line}:${d.range.start.character}-${d.range.end.character} ${d.message}`);
+    `${d.range.start.line}:${d.range.start.character}-${d.range.end.character} ${withoutReason(d.message)}`);
   let checks = 0;
   const compare = async (uri, text, version, tokens, what) => {
     const want = expectedTokens(text, encoding);
     sameList(decode(tokens, legend), want.tokens, `${encoding} ${what}: semantic tokens`);
-    const diagnostics = await diagnosticsOf(uri, version);
+    const diagnostics = await diagnosticsOf(uri);
     sameList(diagnosticList(diagnostics), want.diagnostics, `${encoding} ${what}: diagnostics`);
     checks++;
   };
@@ -229,7 +249,8 @@ async function session(encoding) {
 
 (async () => {
   try {
-    for (const encoding of ['utf-8', 'utf-16']) await session(encoding);
+    await session('utf-8', false);
+    await session('utf-16', true);
   } catch (error) {
     check(false, String(error && error.stack || error));
   } finally {
