@@ -22,7 +22,7 @@ here=$(cd "${script%/*}" && pwd)
 root=$(cd "$here/.." && pwd)
 seconds=${1:-${FUZZ_SECONDS:-60}}
 workers=${FUZZ_WORKERS:-1}
-targets=${FUZZ_TARGETS:-"tokenize_line scan_report dialogue"}
+targets=${FUZZ_TARGETS:-"tokenize_line scan_report dialogue flat_table"}
 build=${FUZZ_BUILD:-$root/build-fuzz}
 work=$here/corpus-run
 

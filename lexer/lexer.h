@@ -8,6 +8,9 @@
 // own: tokenizeLine cuts a line into tokens, classifyTokens gives each token
 // its category, scanProgram does both for a whole program, and
 // printLexicalInfo prints the report of a scanned program on std::cout.
+// scanText does what scanProgram does for a program given as one text, into
+// the flat token table, quietly; the functions after it read the table
+// back: token texts, notices, report blocks, labels and reasons.
 //
 // Every operation clears its output containers before it fills them. Every
 // line the library writes ends with a line feed followed by a flush of
@@ -20,7 +23,7 @@
 // `#if LEXER_VERSION >= 10100` tests for 1.1.0 or newer. The build reads the
 // version from the three lines below; they are its one source.
 #define LEXER_VERSION_MAJOR 1
-#define LEXER_VERSION_MINOR 2
+#define LEXER_VERSION_MINOR 3
 #define LEXER_VERSION_PATCH 0
 #define LEXER_VERSION_TEXT_(a, b, c) #a "." #b "." #c
 #define LEXER_VERSION_TEXT(a, b, c) LEXER_VERSION_TEXT_(a, b, c)
@@ -162,6 +165,10 @@ struct flatTokenTable {
   std::vector<std::uint32_t> lineStarts;       // offset in the text
   std::vector<std::uint32_t> lineFirstTokens;  // index of its first token
   std::size_t textSize = 0;  // of the text scanned
+  // The scanner's working room (up to 176 KB: a text's bytes 128 KB at a
+  // time and three bits a byte), kept with the table so that a reused
+  // table allocates nothing; not part of the result.
+  std::vector<std::uint64_t> scannerRoom;
 
   std::size_t tokenCount() const { return tokenStarts.size(); }
   std::size_t lineCount() const { return lineStarts.size(); }
@@ -199,7 +206,9 @@ LEXER_API bool scanText(const char* text, std::size_t size,
 // The text of a token of the table, as the report prints it and
 // scanProgram stores it: a string literal's white space as spaces, and the
 // closing quote an unterminated literal is given. `text` is the text the
-// table was scanned from.
+// table was scanned from. It reads the token's line up to the token (a
+// line with a NUL, or with a byte that joins a quote after it into its
+// token, is scanned again whole).
 LEXER_API std::string tokenText(const char* text, const flatTokenTable& table,
                                 std::size_t token);
 
@@ -223,7 +232,22 @@ LEXER_API const char* categoryLabel(tokenCategory category);
 // Why a token is unrecognised, as one short sentence, such as "an
 // identifier cannot begin with `_`" or "`@` is no character of the
 // language"; empty for a token that has a category. The token is its text
-// as the report prints it.
+// as the report prints it. A sentence names a byte in backquotes when it is
+// printable ASCII other than the backquote, else as "byte 0xE9". The
+// sentences, by the token's first byte:
+//   "        a lone `"` is no string literal
+//            a string literal needs its closing `"`
+//   _        an identifier cannot begin with `_`
+//   no class `@` is no character of the language
+//   letter   an identifier holds only letters and digits, not `.`
+//   digit .  a number holds only digits and a point, not `a`
+//            a number has one point at most
+//            the lone `.` is no number
+//   operator `&` stands only as `&&` (and `|` as `||`)
+//            no operator or comment marker is longer than two characters
+//            `!=` is no operator of the language
+//            an operator cannot hold `5`
+//   blank    a token begins with no white space or NUL
 LEXER_API std::string unrecognisedReason(const std::string& token);
 
 // Prints the lexical report of the two tables on std::cout: for each line an

@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace lexer_internal {
 
@@ -64,12 +65,58 @@ void writePieces(std::string& scratch, const Pieces&... pieces) {
       {{scratch.data(), static_cast<std::size_t>(out - scratch.data())}});
 }
 
+// Appends the pieces and a line feed to a string, as writePieces writes
+// them.
+template <typename... Pieces>
+void appendPieces(std::string& out, const Pieces&... pieces) {
+  char digits[kMaxIndexDigits];
+  [[maybe_unused]] const auto append = [&out, &digits](const auto& piece) {
+    if constexpr (std::is_convertible_v<decltype(piece), std::string_view>) {
+      out.append(std::string_view(piece));
+    } else {
+      out.append(digits, putPiece(digits, std::size_t{piece}));
+    }
+  };
+  (append(pieces), ...);
+  out += '\n';
+}
+
 // The notice for an unrecognised token: a line end, then the token in
-// square brackets and a line end. Each line end is flushed. The token goes
-// to the stream as it is, not copied, since it may be as long as a line.
+// square brackets and a line end, as two writes of put(pieces), so that
+// each line end is flushed on its own at the console. The token goes on as
+// it is, not copied, since it may be as long as a line.
+template <typename Put>
+void noticePieces(std::string_view token, Put&& put) {
+  put({"\n"});
+  put({"[", token, "]\n"});
+}
+
 inline void writeNotice(std::string_view token) {
-  writeToCout({"\n"});
-  writeToCout({"[", token, "]\n"});
+  noticePieces(token, writeToCout);
+}
+inline void appendNotice(std::string& out, std::string_view token) {
+  noticePieces(token, [&out](std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) out.append(piece);
+  });
+}
+
+// The report block of one line, numbered `index`: an empty line, the
+// heading, then one line per token of the `count`; tokenAt(j) gives token
+// j's text and label. putLine(pieces...) writes one line, as writePieces or
+// appendPieces.
+inline constexpr std::string_view kHeadingSeparator =
+    "***************************** ";
+
+template <typename TokenAt, typename PutLine>
+void reportBlock(std::size_t index, std::size_t count, TokenAt&& tokenAt,
+                 PutLine&& putLine) {
+  putLine();
+  putLine(kHeadingSeparator, "Lexical Info of Line ", index,
+          kHeadingSeparator);
+  for (std::size_t j = 0; j < count; ++j) {
+    const auto [text, label] = tokenAt(j);
+    putLine("Token[", j, "]:", text, "\t\t", label);
+  }
 }
 
 }  // namespace lexer_internal

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using lexer_internal::reportBlock;
 using lexer_internal::writePieces;
 
 // The label of each category, in code order.
@@ -33,12 +35,6 @@ std::string_view labelOf(tokenCategory category) {
   return kLabels[static_cast<std::size_t>(code)];
 }
 
-void appendDecimal(std::string& out, std::size_t value) {
-  out += std::to_string(value);
-}
-
-constexpr std::string_view kHeadingSeparator = "***************************** ";
-
 }  // namespace
 
 void printLexicalInfo(
@@ -58,13 +54,13 @@ void printLexicalInfo(
                   ": # of tokens inconsistent with # of category labels.");
       return;
     }
-    writePieces(scratch);
-    writePieces(scratch, kHeadingSeparator, "Lexical Info of Line ", i,
-                kHeadingSeparator);
-    for (std::size_t j = 0; j < tokenVect.size(); ++j) {
-      writePieces(scratch, "Token[", j, "]:", tokenVect[j], "\t\t",
-                  labelOf(categoryVect[j]));
-    }
+    reportBlock(
+        i, tokenVect.size(),
+        [&](std::size_t j) {
+          return std::pair<std::string_view, std::string_view>(
+              tokenVect[j], labelOf(categoryVect[j]));
+        },
+        [&scratch](const auto&... pieces) { writePieces(scratch, pieces...); });
   }
 }
 
@@ -72,22 +68,3 @@ const char* categoryLabel(tokenCategory category) {
   return labelOf(category).data();
 }
 
-void appendLineReport(const char* text, const flatTokenTable& table,
-                      std::size_t line, std::size_t index, std::string& out) {
-  out += '\n';
-  out += kHeadingSeparator;
-  out += "Lexical Info of Line ";
-  appendDecimal(out, index);
-  out += kHeadingSeparator;
-  out += '\n';
-  const std::size_t first = table.lineFirstTokens[line];
-  for (std::size_t k = first; k < table.lineTokenEnd(line); ++k) {
-    out += "Token[";
-    appendDecimal(out, k - first);
-    out += "]:";
-    out += tokenText(text, table, k);
-    out += "\t\t";
-    out += labelOf(table.category(k));
-    out += '\n';
-  }
-}

@@ -288,10 +288,9 @@ inline constexpr literalSlots kLiteralSlots = [] {
 constexpr tokenCategory literalCategory(word bytes, std::size_t size,
                                         tokenCategory otherwise = UNKNOWN) {
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
-  // No branch on the comparison: half the tokens are literals.
-  const int hit = (bytes == slot.bytes) & (size == slot.size);
-  return static_cast<tokenCategory>(otherwise +
-                                    (slot.category - otherwise) * hit);
+  // No branch on the comparison (half the tokens are literals): a select.
+  const bool hit = (bytes == slot.bytes) & (size == slot.size);
+  return hit ? slot.category : otherwise;
 }
 constexpr tokenCategory literalCategory(std::string_view token) {
   const std::size_t size = token.size();

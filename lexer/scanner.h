@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // scanner.h - the one scanner: finds the tokens of program lines and their
-// categories by the rules of rules.h, for scanProgram and tokenizeLine,
-// each with a sink of its own. Internal to the library; not installed.
+// categories by the rules of rules.h, for scanProgram, tokenizeLine and
+// scanText, each with a sink of its own. Internal to the library; not
+// installed.
 //
 // Many lines are copied into one buffer, each followed by a NUL, which ends
 // every token and literal. For each 64-byte block, 64-bit planes hold one
@@ -36,16 +37,20 @@
 // tokens, so its vectors get their exact size; the walk then takes each
 // token from the starts and ends with std::countr_zero and classifies it as
 // it is stored; its start and end, counted from its line's first byte, give
-// its span.
+// its span. A sink that places tokens by their offset in one text (that
+// of scanText) takes a whole buffer of lines in one walk when they stand
+// one byte apart in the text and none is odd.
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "lexer/rules.h"
 #include "lexer/slow_path.h"
@@ -62,21 +67,50 @@ inline constexpr std::size_t kBlockBytes = 64;
 inline constexpr std::size_t kPadding = 16;
 static_assert(kPadding >= kShortToken, "a short token is copied whole");
 
-// The buffer and its planes, for up to `capacity` bytes of lines and NULs.
+// The buffer and its planes, for up to `capacity` bytes of lines and NULs:
+// in room of its own, or in words the caller keeps from one scan to the
+// next (grown to roomWords(capacity) when short).
 struct scanBuffer {
-  explicit scanBuffer(std::size_t bytesOfLines)
-      : capacity(bytesOfLines),
-        blocks((bytesOfLines + kBlockBytes - 1) / kBlockBytes),
-        bytes(new char[blocks * kBlockBytes + kPadding]),
-        planes(new word[3 * blocks]) {}
+  static std::size_t blocksFor(std::size_t bytesOfLines) {
+    return (bytesOfLines + kBlockBytes - 1) / kBlockBytes;
+  }
+  // The bytes in whole words, then the three planes.
+  static std::size_t roomWords(std::size_t bytesOfLines) {
+    const std::size_t blocks = blocksFor(bytesOfLines);
+    return (blocks * kBlockBytes + kPadding + sizeof(word) - 1) /
+               sizeof(word) +
+           3 * blocks;
+  }
 
-  std::size_t capacity;
-  std::size_t blocks;
-  std::unique_ptr<char[]> bytes;
-  std::unique_ptr<word[]> planes;  // one allocation for the three below
-  word* starts = planes.get();
-  word* ends = starts + blocks;
-  word* odd = ends + blocks;
+  explicit scanBuffer(std::size_t bytesOfLines)
+      : owned(new word[roomWords(bytesOfLines)]) {
+    place(bytesOfLines, owned.get());
+  }
+  template <typename Words>
+  scanBuffer(std::size_t bytesOfLines, Words& room) {
+    if (room.size() < roomWords(bytesOfLines)) {
+      room.resize(roomWords(bytesOfLines));
+    }
+    place(bytesOfLines, room.data());
+  }
+
+  void place(std::size_t bytesOfLines, word* room) {
+    capacity = bytesOfLines;
+    blocks = blocksFor(bytesOfLines);
+    bytes = reinterpret_cast<char*>(room);
+    starts = room + (blocks * kBlockBytes + kPadding + sizeof(word) - 1) /
+                        sizeof(word);
+    ends = starts + blocks;
+    odd = ends + blocks;
+  }
+
+  std::unique_ptr<word[]> owned;
+  std::size_t capacity = 0;
+  std::size_t blocks = 0;
+  char* bytes = nullptr;
+  word* starts = nullptr;
+  word* ends = nullptr;
+  word* odd = nullptr;
 };
 
 // Bit 0 of each lane gathered into the lane's bit of one byte: lane i's
@@ -153,7 +187,7 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
   static const pairTable table;
   blockCarry carry;
   for (std::size_t b = 0; b < blocks; ++b) {
-    const char* const p = buffer.bytes.get() + b * kBlockBytes;
+    const char* const p = buffer.bytes + b * kBlockBytes;
     word nonblank = 0, quotes = 0, pairEnds = 0, pairOdd = 0;
     for (unsigned k = 0; k < 8; ++k) {
       const word pairs = pairsWord(table.entries.data(), p + 8 * k);
@@ -228,14 +262,15 @@ struct bitCursor {
 // its first byte is a letter (bit 8) or one of the three (bit 9); it is one
 // byte long (bit 10). A token whose first byte is none of the three passes
 // neither rule.
-inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
-  std::array<tokenCategory, 2048> categories{};
+inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
+  std::array<std::uint8_t, 2048> categories{};
   for (unsigned k = 0; k < 2048; ++k) {
     const wordKinds kinds{
         .letters = (k >> 4) & 15, .points = k & 15, .manyPoints = (k & 15) > 1};
-    categories[k] = (k & 0x200) == 0
-                        ? UNKNOWN
-                        : wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2);
+    categories[k] = static_cast<std::uint8_t>(
+        (k & 0x200) == 0
+            ? UNKNOWN
+            : wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2));
   }
   return categories;
 }();
@@ -256,29 +291,53 @@ inline constexpr std::array<tokenCategory, 2048> kFoundWordRule = [] {
       (((points | letters) * kLanes) >> 56) | ((bytes << 2) & 0x100) |
       (word{kByteBits[bytes & 0xFF]} & kWordBit) << 8 | word{size == 1} << 10;
   return literalCategory(bytes, size,
-                         kFoundWordRule[static_cast<std::size_t>(rule)]);
+                         static_cast<tokenCategory>(
+                             kFoundWordRule[static_cast<std::size_t>(rule)]));
 }
 
-// Scans lines [0, count) of `lines` (each a std::string_view followed in
-// memory by a NUL) into the sink in order, as many at a time as the buffer
-// holds.
+// What stores the tokens of a line the planes found: the sink's own writer
+// when it has one (a value the loop keeps in registers), else its take().
+template <typename Sink>
+auto writerOf(Sink& sink, std::size_t count) {
+  if constexpr (requires(Sink& s, std::size_t n) { s.writer(n); }) {
+    return sink.writer(count);
+  } else {
+    return [&sink](auto&& token, tokenCategory category, tokenSpan span) {
+      sink.take(std::forward<decltype(token)>(token), category, span);
+    };
+  }
+}
+
+// Scans lines [0, count) of `lines` (each converts to a std::string_view,
+// which is only read) into the sink in order, as many at a time as the
+// buffer holds.
 template <typename Lines, typename Sink>
 void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                Sink& sink) {
-  char* const bytes = buffer.bytes.get();
+  constexpr bool kChunks = requires(Sink& s, std::size_t n) {
+    s.chunkWriter(n, n);
+  };
+  char* const bytes = buffer.bytes;
   std::size_t first = 0;
   while (first < count) {
     std::size_t used = 0;
     std::size_t last = first;
+    bool linear = true;  // each line one byte after the one before
+    const char* after = nullptr;
     for (; last < count; ++last) {
       const std::string_view line = lines[last];
       if (used + line.size() + 1 > buffer.capacity) break;
+      if constexpr (kChunks) {
+        linear = linear && (last == first || line.data() == after + 1);
+        after = line.data() + line.size();
+      }
       std::memcpy(bytes + used, line.data(), line.size());
       used += line.size();
       bytes[used++] = '\0';
     }
     if (last == first) {  // a line longer than the buffer
-      scanSlowLine(std::string_view(lines[first++]).data(), sink);
+      const std::string_view line = lines[first++];
+      scanSlowLine(line.data(), line.size(), sink);
       continue;
     }
     const std::size_t blocks = (used + kBlockBytes - 1) / kBlockBytes;
@@ -287,37 +346,62 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
 
     bitCursor startAt{buffer.starts};
     bitCursor endAt{buffer.ends};
+    // Takes the next `tokens` tokens, from the buffer offset `from` of the
+    // line that holds them, through put.
+    const auto walk = [&](std::size_t tokens, std::size_t from, auto& put) {
+      for (; tokens > 0; --tokens) {
+        const std::size_t start = startAt.next();
+        const std::string_view text(bytes + start, endAt.next() + 1 - start);
+        // A token here is a piece of its line; a closing quote added to a
+        // literal covers nothing.
+        const tokenSpan span{start - from, text.size()};
+        if (text[0] == '"') {
+          const bool closed = text.size() >= 2 && text.back() == '"';
+          put(foundToken{.bytes = text, .closingQuote = !closed},
+              STRING_LITERAL, span);
+        } else {
+          const foundToken found{
+              .bytes = text, .readable = true, .notLiteral = true};
+          put(found,
+              Sink::kCategories ? categoryOfFound(text.data(), text.size())
+                                : kNotClassified,
+              span);
+        }
+      }
+    };
+    if constexpr (kChunks) {
+      // A sink that places tokens by their offset in one text takes the
+      // tokens of lines that stand in it one byte apart, none of them odd,
+      // in one walk: the buffer's offsets are the text's less a constant.
+      std::size_t tokens = 0;
+      bool isOdd = false;
+      for (std::size_t k = first, from = 0; linear && k < last; ++k) {
+        const std::size_t to = from + std::string_view(lines[k]).size();
+        sink.lineAt(k - first, tokens);
+        tokens += tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
+        linear = !isOdd;
+        from = to + 1;
+      }
+      if (linear) {
+        auto put = sink.chunkWriter(tokens, last - first);
+        walk(tokens, 0, put);
+        first = last;
+        continue;
+      }
+    }
     std::size_t from = 0;  // where the line starts
     for (; first < last; ++first) {
       const std::size_t to = from + std::string_view(lines[first]).size();
       bool isOdd = false;
       std::size_t tokens = tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
       if (isOdd) {
-        scanSlowLine(bytes + from, sink);
+        scanSlowLine(bytes + from, to - from, sink);
         startAt.seek(to);
         endAt.seek(to);
       } else {
         sink.begin(tokens);
-        for (; tokens > 0; --tokens) {
-          const std::size_t start = startAt.next();
-          const std::string_view text(bytes + start, endAt.next() + 1 - start);
-          // A token here is a piece of its line; a closing quote added to a
-          // literal covers nothing.
-          const tokenSpan span{start - from, text.size()};
-          if (text[0] == '"') {
-            const bool closed = text.size() >= 2 && text.back() == '"';
-            sink.take(foundToken{.bytes = text, .closingQuote = !closed},
-                      STRING_LITERAL, span);
-          } else {
-            const foundToken found{
-                .bytes = text, .readable = true, .notLiteral = true};
-            sink.take(found,
-                      Sink::kCategories
-                          ? categoryOfFound(text.data(), text.size())
-                          : kNotClassified,
-                      span);
-          }
-        }
+        auto put = writerOf(sink, tokens);
+        walk(tokens, from, put);
         sink.end();
       }
       from = to + 1;

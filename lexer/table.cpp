@@ -1,133 +1,318 @@
 // SPDX-License-Identifier: MIT
 // table.cpp - the flat token table: a whole text scanned into flat arrays
-// that point into it, and what is read back from them.
+// that point into it by the scanner of scanner.h, and what is read back
+// from them: token texts, notices and report blocks.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
+#include "lexer/line_output.h"
+#include "lexer/scanner.h"
 #include "lexer/slow_path.h"
 
 namespace {
 
 using namespace lexer_internal;
 
-// Appends each token of one line to the table, its start counted from the
-// text's first byte.
-struct flatSink {
-  static constexpr bool kCategories = true;
-
-  void begin(std::size_t) {}
-  template <typename Token>
-  void take(Token&&, tokenCategory category, tokenSpan span) {
-    table->tokenStarts.push_back(static_cast<std::uint32_t>(lineStart + span.column));
-    table->tokenLengths.push_back(static_cast<std::uint32_t>(span.length));
-    table->tokenCategories.push_back(static_cast<std::uint8_t>(category));
+// The lines of a text, as scanLines reads them: line k from its start up to
+// its line end. The starts are the table's.
+struct textLines {
+  std::string_view operator[](std::size_t line) const {
+    const std::size_t start = starts[line];
+    return {text + start, contentEnd(line) - start};
   }
-  void end() {}
+  // Where line k's bytes end: at its line end, a carriage return before a
+  // line feed belonging to it, or at the text's end.
+  std::size_t contentEnd(std::size_t line) const {
+    if (line + 1 >= count) return size;
+    std::size_t end = starts[line + 1] - std::size_t{1};
+    if (text[end] == '\n' && end > starts[line] && text[end - 1] == '\r') {
+      --end;
+    }
+    return end;
+  }
 
-  flatTokenTable* table;
-  std::size_t lineStart;
+  const char* text;
+  std::size_t size;
+  const std::uint32_t* starts;
+  std::size_t count;
 };
 
-// Where a line of the table ends in the text, its line end left out.
-std::size_t lineEndOf(const char* text, const flatTokenTable& table,
-                      std::size_t line) {
-  if (line + 1 >= table.lineStarts.size()) return table.textSize;
-  std::size_t end = table.lineStarts[line + 1] - 1;
-  if (text[end] == '\n' && end > table.lineStarts[line] &&
-      text[end - 1] == '\r') {
-    --end;
+// Puts the start of every line into lineStarts.
+void findLines(const char* text, std::size_t size, lineEndRule lineEnds,
+               std::vector<std::uint32_t>& lineStarts) {
+  lineStarts.push_back(0);
+  if (lineEnds == LINE_FEED_ENDS) {
+    for (const char* p = text; size != 0;) {
+      const void* found = std::memchr(p, '\n', size);
+      if (found == nullptr) break;
+      const char* const end = static_cast<const char*>(found);
+      size -= static_cast<std::size_t>(end + 1 - p);
+      p = end + 1;
+      lineStarts.push_back(static_cast<std::uint32_t>(p - text));
+    }
+    return;
   }
-  return end;
+  for (std::size_t at = 0; at < size; ++at) {
+    const char c = text[at];
+    if (c != '\n' && c != '\r') continue;
+    if (c == '\r' && at + 1 < size && text[at + 1] == '\n') ++at;
+    lineStarts.push_back(static_cast<std::uint32_t>(at + 1));
+  }
 }
 
-// The line that holds a token.
-std::size_t lineOfToken(const flatTokenTable& table, std::size_t token) {
-  const auto after =
-      std::upper_bound(table.lineFirstTokens.begin(),
-                       table.lineFirstTokens.end(), token);
-  return static_cast<std::size_t>(after - table.lineFirstTokens.begin()) - 1;
-}
+// Writes each token of each line into the table's arrays, its start counted
+// from the text's first byte. The arrays are sized ahead (geometrically, so
+// that growing them costs a constant a token) and written through pointers;
+// finish() cuts them to the tokens written.
+struct flatSink {
+  static constexpr bool kCategories = true;
+  static constexpr bool kTexts = false;
 
-// The tokens of one line of the table as the report prints them.
-std::vector<std::string> textsOfLine(const char* text, const flatTokenTable& table,
-                                     std::size_t line) {
-  const std::size_t start = table.lineStarts[line];
-  const std::string copy(text + start, lineEndOf(text, table, line) - start);
-  std::vector<std::string> texts;
-  spacedTokens(
-      copy.c_str(), true, [](std::string&) {},
-      [&texts](std::string& token, std::size_t, tokenSpan) {
-        texts.push_back(token);
-      });
-  return texts;
-}
+  void begin(std::size_t count) {
+    table->lineFirstTokens[line] = static_cast<std::uint32_t>(used);
+    lineStart = table->lineStarts[line];
+    if (count > room - used) grow(used + count);
+  }
+  template <typename Token>
+  [[gnu::always_inline]] void take(Token&&, tokenCategory category,
+                                   tokenSpan span) {
+    starts[used] = static_cast<std::uint32_t>(lineStart + span.column);
+    lengths[used] = static_cast<std::uint32_t>(span.length);
+    categories[used] = static_cast<std::uint8_t>(category);
+    ++used;
+  }
+  void end() { ++line; }
 
-}  // namespace
+  // The room of a line's tokens as a value of its own, which a store of a
+  // category (a byte, which may alias anything) does not make the loop
+  // read again from memory.
+  struct tokenWriter {
+    template <typename Token>
+    [[gnu::always_inline]] void operator()(Token&&, tokenCategory category,
+                                           tokenSpan span) {
+      *starts++ = static_cast<std::uint32_t>(lineStart + span.column);
+      *lengths++ = static_cast<std::uint32_t>(span.length);
+      *categories++ = static_cast<std::uint8_t>(category);
+    }
+    std::uint32_t* starts;
+    std::uint32_t* lengths;
+    std::uint8_t* categories;
+    std::size_t lineStart;
+  };
+  // The tokens of whole lines at a time: lineAt(offset, before) for each
+  // line (`before` tokens of the lines before it), then chunkWriter for all
+  // (`lines` lines, `count` tokens).
+  void lineAt(std::size_t offset, std::size_t before) {
+    table->lineFirstTokens[line + offset] =
+        static_cast<std::uint32_t>(used + before);
+  }
+  tokenWriter chunkWriter(std::size_t count, std::size_t lines) {
+    lineStart = table->lineStarts[line];
+    if (count > room - used) grow(used + count);
+    line += lines;
+    return writer(count);
+  }
+  tokenWriter writer(std::size_t count) {
+    const tokenWriter out{starts + used, lengths + used, categories + used,
+                          lineStart};
+    used += count;
+    return out;
+  }
 
-bool scanText(const char* text, std::size_t size, lineEndRule lineEnds,
-              flatTokenTable& table) {
+  // Once some of the text is scanned, its tokens a byte so far, with a
+  // little to spare, give the room for the whole text: one or two moves of
+  // the arrays, not one for each doubling.
+  void grow(std::size_t needed) {
+    std::size_t next = std::max({needed, room + room / 2, std::size_t{4096}});
+    if (lineStart >= 16384) {
+      const std::uint64_t estimate =
+          std::uint64_t{used} * table->textSize / lineStart;
+      next = std::max(next, static_cast<std::size_t>(estimate + estimate / 16));
+    }
+    room = next;
+    table->tokenStarts.resize(room);
+    table->tokenLengths.resize(room);
+    table->tokenCategories.resize(room);
+    starts = table->tokenStarts.data();
+    lengths = table->tokenLengths.data();
+    categories = table->tokenCategories.data();
+  }
+  void finish() {
+    table->tokenStarts.resize(used);
+    table->tokenLengths.resize(used);
+    table->tokenCategories.resize(used);
+  }
+
+  flatTokenTable* table;
+  std::size_t line = 0;
+  std::size_t lineStart = 0;
+  std::size_t used = 0;
+  std::size_t room = 0;
+  std::uint32_t* starts = nullptr;
+  std::uint32_t* lengths = nullptr;
+  std::uint8_t* categories = nullptr;
+};
+
+void clearTable(flatTokenTable& table) {
   table.tokenStarts.clear();
   table.tokenLengths.clear();
   table.tokenCategories.clear();
   table.lineStarts.clear();
   table.lineFirstTokens.clear();
   table.textSize = 0;
-  if (size > std::numeric_limits<std::uint32_t>::max()) return false;
-  table.textSize = size;
-  std::string line;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = start;
-    while (end < size && text[end] != '\n' &&
-           !(lineEnds == ANY_LINE_END && text[end] == '\r')) {
-      ++end;
+}
+
+textLines linesOf(const char* text, const flatTokenTable& table) {
+  return {text, table.textSize, table.lineStarts.data(),
+          table.lineStarts.size()};
+}
+
+// The line that holds a token.
+std::size_t lineOfToken(const flatTokenTable& table, std::size_t token) {
+  const auto after = std::upper_bound(table.lineFirstTokens.begin(),
+                                      table.lineFirstTokens.end(), token);
+  return static_cast<std::size_t>(after - table.lineFirstTokens.begin()) - 1;
+}
+
+// Whether a line is one whose spaced line the planes do not follow (a NUL
+// in it, or a byte that joins a quote after it into its token): its texts
+// then come from the slow path. Asked of every pair, in literals or not,
+// which errs on the safe side only.
+bool isOddLine(std::string_view line) {
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (c == '\0') return true;
+    if (c == '"' && k > 0 &&
+        (kByteBits[static_cast<unsigned char>(line[k - 1])] & kJoinsBit) != 0) {
+      return true;
     }
-    std::size_t next = end + 1;
-    std::size_t stop = end;
-    if (end < size && text[end] == '\n' && end > start &&
-        text[end - 1] == '\r') {
-      --stop;
-    } else if (end < size && text[end] == '\r' && end + 1 < size &&
-               text[end + 1] == '\n') {
-      ++next;
-    }
-    table.lineStarts.push_back(static_cast<std::uint32_t>(start));
-    table.lineFirstTokens.push_back(
-        static_cast<std::uint32_t>(table.tokenStarts.size()));
-    line.assign(text + start, stop - start);
-    flatSink sink{&table, start};
-    scanSlowLine(line.c_str(), sink);
-    if (end >= size) break;
-    start = next;
   }
+  return false;
+}
+
+// The text of a token of an ordinary line: its bytes, a string literal's
+// white space as spaces and its closing quote added when the line leaves
+// it open. Returns a view of the text itself, or of `scratch`.
+std::string_view ordinaryText(std::string_view bytes, std::string& scratch) {
+  if (bytes.empty() || bytes[0] != '"') return bytes;
+  scratch.assign(bytes);
+  for (char& c : scratch) c = isAsciiWhiteSpace(static_cast<unsigned char>(c)) ? ' ' : c;
+  if (bytes.size() == 1 || bytes.back() != '"') scratch += '"';
+  return scratch;
+}
+
+// Calls visit(token, text) for each token of a line, in order, with its
+// text as tokenText gives it.
+template <typename Visit>
+void visitTexts(const char* text, const flatTokenTable& table,
+                std::size_t line, Visit&& visit) {
+  const std::string_view bytes = linesOf(text, table)[line];
+  const std::size_t first = table.lineFirstTokens[line];
+  const std::size_t last = table.lineTokenEnd(line);
+  if (isOddLine(bytes)) {
+    std::size_t token = first;
+    spacedTokens(
+        bytes.data(), bytes.size(), true, [](std::string&) {},
+        [&](std::string& spaced, std::size_t, tokenSpan, tokenCategory) {
+          if (token < last) visit(token++, std::string_view(spaced));
+        });
+    return;
+  }
+  std::string scratch;
+  for (std::size_t k = first; k < last; ++k) {
+    visit(k, ordinaryText({text + table.tokenStarts[k], table.tokenLengths[k]},
+                          scratch));
+  }
+}
+
+}  // namespace
+
+bool scanText(const char* text, std::size_t size, lineEndRule lineEnds,
+              flatTokenTable& table) {
+  clearTable(table);
+  if (static_cast<std::uint64_t>(size) >> 32 != 0) return false;
+  table.textSize = size;
+  findLines(text, size, lineEnds, table.lineStarts);
+  const std::size_t lines = table.lineStarts.size();
+  table.lineFirstTokens.resize(lines);
+  flatSink sink{&table};
+  // The buffer holds the lines' bytes and a NUL for each line end: no more
+  // than the text and one.
+  scanBuffer buffer(std::min(size + 1, kBufferBytes), table.scannerRoom);
+  scanLines(linesOf(text, table), lines, buffer, sink);
+  sink.finish();
   return true;
 }
 
 std::string tokenText(const char* text, const flatTokenTable& table,
                       std::size_t token) {
+  // Only what stands before a token, and the byte after it, bears on its
+  // text: the line is read that far, and rescanned only when it is odd.
   const std::size_t line = lineOfToken(table, token);
-  return textsOfLine(text, table, line)[token - table.lineFirstTokens[line]];
+  const std::string_view bytes = linesOf(text, table)[line];
+  const std::size_t start = table.tokenStarts[token];
+  const std::size_t end = start + table.tokenLengths[token];
+  const std::size_t lineStart = table.lineStarts[line];
+  const std::size_t seen = std::min(end + 1 - lineStart, bytes.size());
+  std::string out;
+  if (!isOddLine(bytes.substr(0, seen))) {
+    const std::string_view ordinary =
+        ordinaryText({text + start, end - start}, out);
+    if (ordinary.data() != out.data()) out.assign(ordinary);
+    return out;
+  }
+  visitTexts(text, table, line, [&](std::size_t k, std::string_view spaced) {
+    if (k == token) out.assign(spaced);
+  });
+  return out;
 }
 
-void appendNotices(const char* text, const flatTokenTable& table, std::size_t line,
-                   std::string& out) {
+void appendNotices(const char* text, const flatTokenTable& table,
+                   std::size_t line, std::string& out) {
   const std::size_t first = table.lineFirstTokens[line];
   const std::size_t last = table.lineTokenEnd(line);
-  for (std::size_t k = first; k < last; ++k) {
-    if (table.category(k) != UNKNOWN) continue;
-    out += "\n[";
-    out += tokenText(text, table, k);
-    out += "]\n";
+  const auto known = table.tokenCategories.begin();
+  if (std::find(known + static_cast<std::ptrdiff_t>(first),
+                known + static_cast<std::ptrdiff_t>(last),
+                std::uint8_t{UNKNOWN}) == known + static_cast<std::ptrdiff_t>(last)) {
+    return;
   }
+  visitTexts(text, table, line, [&](std::size_t k, std::string_view token) {
+    if (table.category(k) == UNKNOWN) appendNotice(out, token);
+  });
 }
 
-std::string unrecognisedReason(const std::string& token) {
-  if (token.empty() || categoryOf(token) != UNKNOWN) return {};
-  return "no rule of the language takes this token";
+void appendLineReport(const char* text, const flatTokenTable& table,
+                      std::size_t line, std::size_t index, std::string& out) {
+  std::vector<std::string> odd;
+  const std::string_view bytes = linesOf(text, table)[line];
+  const std::size_t first = table.lineFirstTokens[line];
+  const std::size_t count = table.lineTokenEnd(line) - first;
+  const bool isOdd = isOddLine(bytes);
+  if (isOdd) {
+    visitTexts(text, table, line, [&](std::size_t, std::string_view token) {
+      odd.emplace_back(token);
+    });
+  }
+  std::string scratch;
+  reportBlock(
+      index, count,
+      [&](std::size_t j) {
+        const std::size_t k = first + j;
+        const std::string_view token =
+            isOdd ? std::string_view(odd[j])
+                  : ordinaryText({text + table.tokenStarts[k],
+                                  table.tokenLengths[k]},
+                                 scratch);
+        return std::pair<std::string_view, std::string_view>(
+            token, categoryLabel(table.category(k)));
+      },
+      [&out](const auto&... pieces) { appendPieces(out, pieces...); });
 }

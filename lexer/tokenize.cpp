@@ -38,7 +38,8 @@ void tokenizeLine(const char* line, std::vector<std::string>& tokenVect) {
   const std::string_view text(line, std::strlen(line));
   vectorSink sink{&tokenVect, {}};
   if (text.size() >= kBufferBytes) {
-    scanSlowLine(std::string(text).c_str(), sink);
+    const std::string copy(text);
+    scanSlowLine(copy.data(), copy.size(), sink);
     return;
   }
   scanBuffer buffer(text.size() + 1);

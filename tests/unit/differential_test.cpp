@@ -21,6 +21,7 @@
 #include "lexer/scanner.h"
 #include "test_support.h"
 #include "tests/support/expected_output.h"
+#include "tests/support/flat_check.h"
 #include "tests/support/reference_lexer.h"
 
 namespace {
@@ -286,10 +287,56 @@ const spanTable& staleSpans() {
   return table;
 }
 
+// The program as one text, with each kind of line end, scanned into a flat
+// table that holds the analysis of the text before (so a reused one), and
+// into a fresh one, against the reference lexer and scanProgram.
+::testing::AssertionResult flatTableAgrees(
+    const std::vector<std::string>& lines) {
+  static flatTokenTable reused;
+  const struct {
+    const char* end;
+    lineEndRule rule;
+  } kEnds[] = {{"\n", LINE_FEED_ENDS},
+               {"\r\n", LINE_FEED_ENDS},
+               {"\r", ANY_LINE_END},
+               {"\r\n", ANY_LINE_END}};
+  // Long programs take one kind of line end each, in turn, into the reused
+  // table only: the reference is slow on them.
+  static std::size_t turn = 0;
+  std::size_t bytes = 0;
+  for (const std::string& line : lines) bytes += line.size() + 1;
+  const bool isLong = bytes > (std::size_t{64} << 10);
+  for (const auto& end : kEnds) {
+    if (isLong && &end != &kEnds[turn % 4]) continue;
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i != 0) text += end.end;
+      text += lines[i];
+    }
+    for (flatTokenTable* table : {&reused, static_cast<flatTokenTable*>(nullptr)}) {
+      if (isLong && table == nullptr) continue;
+      flatTokenTable fresh;
+      const std::string why = flatCheck::scanAndCheck(
+          text, end.rule, table != nullptr ? *table : fresh);
+      if (!why.empty()) {
+        return ::testing::AssertionFailure()
+               << "flat table (" << (table != nullptr ? "reused" : "fresh")
+               << ", line ends " << unit::escaped(end.end) << ", rule "
+               << end.rule << ") of " << unit::escaped(text) << ": " << why;
+      }
+    }
+  }
+  ++turn;
+  return ::testing::AssertionSuccess();
+}
+
 // A whole program against the reference: scanned into empty tables, into
-// tables that held another program, and into tables that held it already.
+// tables that held another program, and into tables that held it already;
+// and as a text into the flat table.
 ::testing::AssertionResult programAgreesWithReference(
     const std::vector<std::string>& lines) {
+  ::testing::AssertionResult flat = flatTableAgrees(lines);
+  if (!flat) return flat;
   const expectedScan expected = referenceScan(lines);
   ::testing::AssertionResult fresh =
       scanAgrees(lines, expected, {}, {}, {}, "empty tables");

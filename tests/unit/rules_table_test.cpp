@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // rules_table_test.cpp - every literal of the language and its near misses,
-// through classifyTokens, through scanProgram (spans too) and through the
-// reference lexer, which must agree with each other and with the category
-// written out here. The literal tables of the library and of the reference
-// lexer must both be the one written out here, so that a keyword or operator
-// added to only one of them fails. Short tokens are tried exhaustively, so
+// through classifyTokens, through scanProgram (spans too), through the flat
+// table and through the reference lexer, which must agree with each other
+// and with the category written out here. The literal tables of the
+// library and of the reference lexer must both be the one written out here,
+// so that a keyword or operator added to only one of them fails. Short tokens are tried exhaustively, so
 // that a literal added to the code of either side alone fails as well.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "lexer/lexer.h"
 #include "lexer/rules.h"
 #include "test_support.h"
+#include "tests/support/flat_check.h"
 #include "tests/support/reference_lexer.h"
 
 namespace {
@@ -132,6 +133,13 @@ void expectAgreement(const std::string& token, const std::string& what,
              {"scanProgram", spannedTokens[0], spannedCategories[0], &spans[0]},
              {"reference", referenceTokens, referenceCategories,
               &referenceSpans});
+  flatTokenTable flat;
+  EXPECT_EQ(flatCheck::scanAndCheck(token, LINE_FEED_ENDS, flat), "")
+      << what << " " << unit::escaped(token) << " as a text";
+  EXPECT_EQ(unrecognisedReason(token).empty(),
+            reference::categoryOf(token) != UNKNOWN)
+      << what << " " << unit::escaped(token) << ": "
+      << unrecognisedReason(token);
   if (want != nullptr) {
     EXPECT_TRUE(tokens[0] == std::vector<std::string>{token} &&
                 categories[0] == std::vector<tokenCategory>{*want})
@@ -236,6 +244,10 @@ TEST(RulesTable, EveryWordOfLetterDigitAndPointAgrees) {
     ASSERT_EQ(unit::spansText(spans[k]), "0:" + std::to_string(words[k].size()))
         << "span of " << unit::escaped(words[k]);
   }
+  std::string text;
+  for (const std::string& word : words) text += word + "\n";
+  flatTokenTable flat;
+  EXPECT_EQ(flatCheck::scanAndCheck(text, LINE_FEED_ENDS, flat), "");
 }
 
 }  // namespace
