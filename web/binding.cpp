@@ -75,8 +75,9 @@ void clearAll() {
   reports.clear();
 }
 
-// The texts, notices and blocks of every line of the table.
-void fillFromTable() {
+// The texts of every token of the table, and the notices and blocks of
+// every line when asked for.
+void fillFromTable(bool withReports) {
   const char* const text = input.data();
   const std::size_t tokens = table.tokenCount();
   textStarts.reserve(tokens + 1);
@@ -93,6 +94,7 @@ void fillFromTable() {
     }
   }
   textStarts.push_back(static_cast<std::uint32_t>(texts.size()));
+  if (!withReports) return;
   const std::size_t heading = headingSize(0);
   std::string block;
   for (std::size_t line = 0; line < table.lineCount(); ++line) {
@@ -125,11 +127,13 @@ char* lexerInput(std::size_t size) {
 
 // Scans the input buffer: 0 when done, 1 when the text is too long for the
 // table's offsets, 2 when memory ran out (the arrays are then empty).
-int lexerScan() {
+// Arrays 7 to 10 are filled only withReports, and are empty otherwise:
+// the page asks for the notices and blocks of the lines it shows.
+int lexerScan(int withReports) {
   clearAll();
   try {
     if (!scanText(input.data(), input.size(), LINE_FEED_ENDS, table)) return 1;
-    fillFromTable();
+    fillFromTable(withReports != 0);
   } catch (const std::bad_alloc&) {
     table = flatTokenTable();
     clearAll();

@@ -123,7 +123,7 @@
   // category, in the scan's arrays from first to end), their texts, its
   // notices and its report block's token lines.
   let recordsMade = 0;
-  function scanLines(lines) {
+  function scanLines(lines, withReports = false) {
     const bytes = encoder.encode(lines.join('\n'));
     let status;
     try {
@@ -133,7 +133,7 @@
       }
       // Read HEAPU8 only now: the call may have grown the memory.
       lexer.HEAPU8.set(bytes, at);
-      status = lexer._lexerScan();
+      status = lexer._lexerScan(withReports ? 1 : 0);
     } catch (error) {
       if (error instanceof AnalysisFailure) throw error;
       lexerBroken = true;
@@ -174,8 +174,18 @@
     if (record.textCache === undefined) {
       const { scan, first, count } = record;
       const texts = new Array(count);
-      for (let i = 0; i < count; ++i) {
-        texts[i] = decoder.decode(scan.texts.subarray(scan.textStarts[first + i], scan.textStarts[first + i + 1]));
+      const base = scan.textStarts[first];
+      const bytes = scan.texts.subarray(base, scan.textStarts[first + count]);
+      // ASCII texts are decoded at once and cut at their byte offsets.
+      let ascii = true;
+      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
+      if (ascii) {
+        const all = decoder.decode(bytes);
+        for (let i = 0; i < count; ++i) texts[i] = all.slice(scan.textStarts[first + i] - base, scan.textStarts[first + i + 1] - base);
+      } else {
+        for (let i = 0; i < count; ++i) {
+          texts[i] = decoder.decode(scan.texts.subarray(scan.textStarts[first + i], scan.textStarts[first + i + 1]));
+        }
       }
       record.textCache = texts;
     }
@@ -183,20 +193,28 @@
   }
   // The lines of a record's notices ("" and "[TOKEN]" for each) and of its
   // report block's tokens.
-  function noticeLinesOf(record) {
-    if (record.noticeCache === undefined) {
-      const { scan, index } = record;
-      const text = decoder.decode(scan.notices.subarray(scan.noticeStarts[index], scan.noticeStarts[index + 1]));
-      record.noticeCache = text === '' ? [] : text.slice(0, -1).split('\n');
+  // They are asked for when first shown: the line is scanned again, alone,
+  // with its notices and block.
+  function reportOf(record) {
+    if (record.blockCache === undefined) {
+      let scan = record.scan;
+      let index = record.index;
+      if (scan.reportStarts.length === 0) {
+        scan = scanLines([record.line], true)[0].scan;
+        index = 0;
+      }
+      const notices = decoder.decode(scan.notices.subarray(scan.noticeStarts[index], scan.noticeStarts[index + 1]));
+      const block = decoder.decode(scan.reports.subarray(scan.reportStarts[index], scan.reportStarts[index + 1]));
+      record.noticeCache = notices === '' ? [] : notices.slice(0, -1).split('\n');
+      record.blockCache = block === '' ? [] : block.slice(0, -1).split('\n');
     }
+  }
+  function noticeLinesOf(record) {
+    reportOf(record);
     return record.noticeCache;
   }
   function blockLinesOf(record) {
-    if (record.blockCache === undefined) {
-      const { scan, index } = record;
-      const text = decoder.decode(scan.reports.subarray(scan.reportStarts[index], scan.reportStarts[index + 1]));
-      record.blockCache = text === '' ? [] : text.slice(0, -1).split('\n');
-    }
+    reportOf(record);
     return record.blockCache;
   }
   function tokenStart(record, i) { return record.scan.starts[record.first + i]; }
@@ -491,7 +509,7 @@
   // count lines of height each: the first and the one after the last to
   // build.
   function linesInSight(top, height, lineHeight, count) {
-    if (count <= BUILT_WHOLE) return [0, count];
+    if (count <= BUILT_WHOLE && (doc === null || doc.tokenCount <= 20000)) return [0, count];
     const first = Math.max(0, Math.floor(top / lineHeight) - MARGIN);
     return [first, Math.min(count, Math.ceil((top + height) / lineHeight) + MARGIN)];
   }
@@ -748,7 +766,9 @@
   function showCaret() {
     let next = { line: -1, token: -1 };
     let text = '';
-    if (doc !== null && doc.text === programArea.value) {
+    // Reading the text area's value copies the whole program: whether the
+    // analysis is the text area's is known from the edits instead.
+    if (doc !== null && current()) {
       const offset = programArea.selectionDirection === 'backward' ? programArea.selectionStart : programArea.selectionEnd;
       const j = lineAt(doc.starts, offset);
       const record = doc.records[j];
@@ -785,7 +805,7 @@
   // The panes follow the caret's program line: the report to its block,
   // the token view to its row.
   function followCaret() {
-    if (doc === null || doc.text !== programArea.value) return;
+    if (doc === null || !current()) return;
     const j = lineAt(doc.starts, programArea.selectionEnd);
     const k = doc.programLineOf[j];
     if (k < 0) return;
@@ -1050,6 +1070,7 @@
   let linkedText = null;
 
   let generation = 0;
+  let linkTimer;
   // Shows the analysis of the text area's program; editedAt is when the
   // edit that asked for it was made.
   function show(editedAt, hint) {
@@ -1103,11 +1124,16 @@
       document.body.dataset.analysedIn = (now - editedAt).toFixed(1);
       document.body.dataset.workedFor = cost.toFixed(1);
       document.body.dataset.generation = String(++generation);
-      // The address follows the program, once the analysis is shown.
-      link(doc.text, generation).catch((error) => {
+      // The address follows the program, once the analysis is shown; a
+      // long program's once the typing pauses, since compressing it takes
+      // time the next keystroke would wait for.
+      clearTimeout(linkTimer);
+      const text = doc.text;
+      const g = generation;
+      linkTimer = setTimeout(() => link(text, g).catch((error) => {
         linkNote.textContent = `The program could not be put in the address: ${error}`;
         linkNote.hidden = false;
-      });
+      }), text.length > 200000 ? 1000 : 0);
     });
   }
   // The number of tokens of each category, in the legend.
@@ -1128,18 +1154,21 @@
     }
   }
 
-  // Edits are analysed once per frame, however many arrive in it. Where
-  // they were is guessed from the selection before each (a character
-  // either side of it, for a deletion): the guess of the text's common
-  // start and end that editedDoc checks before it uses it. An edit with no
+  // Each edit is analysed as it comes. Where it was is guessed from the
+  // selection before it (a character either side, for a deletion): the
+  // guess of the text's common start and end that editedDoc checks before
+  // it uses it. An edit with no
   // selection before it (one the page makes) guesses nothing.
   let pendingSince = null;
   let pendingHint = null;
+  // Whether the analysis shown is that of the text area's program: no edit
+  // has come since it was made.
+  function current() { return pendingSince === null; }
   let before = null;
   programArea.addEventListener('beforeinput', () => {
     before = {
       start: Math.max(0, programArea.selectionStart - 1),
-      end: Math.max(0, programArea.value.length - programArea.selectionEnd - 1),
+      end: Math.max(0, programArea.textLength - programArea.selectionEnd - 1),
     };
   });
   function analyseEdits() {
@@ -1155,10 +1184,10 @@
     before = null;
     pendingHint = pendingHint === null ? hint
       : { start: Math.min(pendingHint.start, hint.start), end: Math.min(pendingHint.end, hint.end) };
-    if (pendingSince === null) {
-      pendingSince = performance.now();
-      requestAnimationFrame(analyseEdits);
-    }
+    // Analysed at once: an edit costs its lines, and waiting for the next
+    // frame would show it a frame later.
+    pendingSince ??= performance.now();
+    analyseEdits();
   }
 
   // A link with a fragment opens its program, the empty one included; the
