@@ -1,110 +1,112 @@
 // SPDX-License-Identifier: MIT
 // binding.cpp - the playground page's way into the library.
 //
-// The page writes the text of its text area into the input buffer and asks
-// for its analysis. The console dialogue's own functions read the text into
-// program lines, as the console program reads its standard input, and
-// write the analysis as it does after its input prompt, from the listing to
-// the end of the report, with std::cout captured by swapping its stream
-// buffer.
-// The page then reads four texts:
-//   0  the report: the listing, the analysis heading, the bracketed notices
-//      and the report blocks, byte for byte;
-//   1  the token view: for each program line, one record
-//      "CODE\tCOLUMN\tLENGTH\tTOKEN\n" per token in order (its category's
-//      code, and the bytes of the line it covers: the offset of the first
-//      and their number, 0 for a token that covers none), then an empty
-//      record "\n" (no token holds a tab or a line feed, and no token is
-//      empty);
-//   2  the seventeen labels, code by code, each followed by a line feed;
-//   3  for each program line, the index of the input line it was read
-//      from (lines counted from 0, each ended by a line feed), followed by
-//      a line feed.
-// and two counts: the tokens, and the unrecognised tokens (those the
-// console program writes a notice for).
-// Every lexical decision, and every label, is the library's.
+// The page keeps the analysis of its program line by line and asks for the
+// analysis of the lines an edit touched only: it writes those lines, joined
+// by line feeds, into the input buffer and calls lexerScan, which scans them
+// into a flat token table (one line of the table per line given) and writes
+// nothing. The page then reads, in place in the module's memory, the
+// table's arrays and three more built from it (lexerArray and
+// lexerArrayCount, by number):
+//   0  the tokens' starts (uint32, bytes from the start of the input)
+//   1  the tokens' lengths (uint32, bytes of the input covered)
+//   2  the tokens' categories (uint8, a category code each)
+//   3  the lines' starts (uint32, bytes from the start of the input)
+//   4  the lines' first tokens (uint32)
+//   5  where each token's text starts in array 6, one more entry at the end
+//      (uint32): the text as the report prints it (tokenText)
+//   6  the tokens' texts, one after the other (bytes)
+//   7  where each line's notices start in array 8, one more at the end
+//      (uint32)
+//   8  the notices of each line, as the console program writes them
+//      (appendNotices; bytes)
+//   9  where each line's report block starts in array 10, one more at the
+//      end (uint32)
+//   10 each line's report block with its heading left out (the heading
+//      holds the line's number in the report, which the page knows and the
+//      scan does not): its token lines, as appendLineReport writes them
+//      (bytes)
+// The labels, the headings of report blocks and the reason why a token is
+// unrecognised are asked for one by one. Every lexical decision, every
+// label and every byte of the report's blocks and notices is the library's.
 #include <cstddef>
-#include <iostream>
-#include <istream>
-#include <sstream>
-#include <streambuf>
+#include <cstdint>
+#include <new>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "driver/dialogue.h"
 #include "lexer/lexer.h"
 
 namespace {
 
 std::string input;
-std::string texts[4];
-std::size_t programEnd = 0;
-std::size_t counts[2];
+flatTokenTable table;
+std::vector<std::uint32_t> textStarts;
+std::string texts;
+std::vector<std::uint32_t> noticeStarts;
+std::string notices;
+std::vector<std::uint32_t> reportStarts;
+std::string reports;
+std::string result;
 
-// Runs work with std::cout writing into a string, and returns the string.
-template <typename Work>
-std::string captured(Work work) {
-  std::ostringstream stream;
-  std::streambuf* const saved = std::cout.rdbuf(stream.rdbuf());
-  work();
-  std::cout.rdbuf(saved);
-  return std::move(stream).str();
+// Bytes of the heading appendLineReport writes before a block's tokens, for
+// the line numbered index.
+std::size_t headingSize(std::size_t index) {
+  static flatTokenTable empty;
+  if (empty.lineCount() == 0) scanText("", 0, LINE_FEED_ENDS, empty);
+  std::string heading;
+  appendLineReport("", empty, 0, index, heading);
+  return heading.size();
 }
 
-// The labels the report prints, code by code, each taken from a report of
-// one token of that category: its last line is "Token[0]:x", two tabs and
-// the label.
-const std::vector<std::string>& labels() {
-  static const std::vector<std::string> all = [] {
-    std::vector<std::string> found;
-    for (int code = KEYWORD; code <= UNKNOWN; ++code) {
-      const std::vector<std::vector<std::string>> tokenTable = {{"x"}};
-      const std::vector<std::vector<tokenCategory>> categoryTable = {
-          {static_cast<tokenCategory>(code)}};
-      const std::string report =
-          captured([&] { printLexicalInfo(tokenTable, categoryTable); });
-      const std::size_t tab = report.rfind('\t');
-      found.push_back(report.substr(tab + 1, report.size() - tab - 2));
-    }
-    return found;
-  }();
-  return all;
+bool hasQuote(const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] == '"') return true;
+  }
+  return false;
 }
 
-// The input buffer, read in place as a stream.
-struct inputBuffer : std::streambuf {
-  explicit inputBuffer(std::string& text) {
-    setg(text.data(), text.data(), text.data() + text.size());
-  }
-  std::size_t taken() const {
-    return static_cast<std::size_t>(gptr() - eback());
-  }
-};
+void clearAll() {
+  textStarts.clear();
+  texts.clear();
+  noticeStarts.clear();
+  notices.clear();
+  reportStarts.clear();
+  reports.clear();
+}
 
-// Text 3: the input line of each program line. readProgram keeps, in
-// order, every line before the end of the program that is not empty (a
-// carriage return before its line feed is not part of it) and is not the
-// ending ".", so those are the program's lines.
-std::string inputLinesOf(std::size_t programLines) {
-  std::string text;
-  std::size_t kept = 0;
-  std::size_t index = 0;
-  for (std::size_t start = 0; start < programEnd && kept < programLines;
-       ++index) {
-    std::size_t end = input.find('\n', start);
-    const bool endedByLineFeed = end != std::string::npos;
-    if (!endedByLineFeed) end = input.size();
-    std::size_t size = end - start;
-    if (endedByLineFeed && size > 0 && input[end - 1] == '\r') --size;
-    if (size > 0 && input.compare(start, size, ".") != 0) {
-      text += std::to_string(index);
-      text += '\n';
-      ++kept;
+// The texts of every token of the table, and the notices and blocks of
+// every line when asked for.
+void fillFromTable(bool withReports) {
+  const char* const text = input.data();
+  const std::size_t tokens = table.tokenCount();
+  textStarts.reserve(tokens + 1);
+  for (std::size_t k = 0; k < tokens; ++k) {
+    textStarts.push_back(static_cast<std::uint32_t>(texts.size()));
+    const char* const start = text + table.tokenStarts[k];
+    const std::size_t length = table.tokenLengths[k];
+    // Only a string literal's text differs from the bytes it covers, and a
+    // token without a double quote is none.
+    if (length > 0 && !hasQuote(start, length)) {
+      texts.append(start, length);
+    } else {
+      texts += tokenText(text, table, k);
     }
-    start = end + 1;
   }
-  return text;
+  textStarts.push_back(static_cast<std::uint32_t>(texts.size()));
+  if (!withReports) return;
+  const std::size_t heading = headingSize(0);
+  std::string block;
+  for (std::size_t line = 0; line < table.lineCount(); ++line) {
+    noticeStarts.push_back(static_cast<std::uint32_t>(notices.size()));
+    appendNotices(text, table, line, notices);
+    reportStarts.push_back(static_cast<std::uint32_t>(reports.size()));
+    block.clear();
+    appendLineReport(text, table, line, 0, block);
+    reports.append(block, heading, std::string::npos);
+  }
+  noticeStarts.push_back(static_cast<std::uint32_t>(notices.size()));
+  reportStarts.push_back(static_cast<std::uint32_t>(reports.size()));
 }
 
 }  // namespace
@@ -112,68 +114,90 @@ std::string inputLinesOf(std::size_t programLines) {
 extern "C" {
 
 // Makes the input buffer size bytes long and returns it, for the page to
-// fill before it calls lexerAnalyse.
+// fill before it calls lexerScan; nullptr when there is no memory for it.
 char* lexerInput(std::size_t size) {
-  input.assign(size, '\0');
+  try {
+    input.assign(size, '\0');
+  } catch (const std::bad_alloc&) {
+    input = std::string();
+    return nullptr;
+  }
   return input.data();
 }
 
-// Analyses the text in the input buffer into texts 0, 1 and 3.
-void lexerAnalyse() {
-  inputBuffer buffer(input);
-  std::istream stream(&buffer);
-  bool failed = false;  // a string is always read whole
-  std::vector<std::string> linesOfStatements = readProgram(stream, failed);
-  programEnd = buffer.taken();
-  std::vector<std::vector<std::string>> vectOfTokenVects;
-  std::vector<std::vector<tokenCategory>> vectOfCategoryVects;
-  std::vector<std::vector<tokenSpan>> vectOfSpanVects;
-  texts[0] = captured([&] {
-    analyseProgram(linesOfStatements, vectOfTokenVects, vectOfCategoryVects,
-                   &vectOfSpanVects);
-  });
-  texts[3] = inputLinesOf(linesOfStatements.size());
+// Scans the input buffer: 0 when done, 1 when the text is too long for the
+// table's offsets, 2 when memory ran out (the arrays are then empty).
+// Arrays 7 to 10 are filled only withReports, and are empty otherwise:
+// the page asks for the notices and blocks of the lines it shows.
+int lexerScan(int withReports) {
+  clearAll();
+  try {
+    if (!scanText(input.data(), input.size(), LINE_FEED_ENDS, table)) return 1;
+    fillFromTable(withReports != 0);
+  } catch (const std::bad_alloc&) {
+    table = flatTokenTable();
+    clearAll();
+    return 2;
+  }
+  return 0;
+}
 
-  std::string& view = texts[1];
-  view.clear();
-  counts[0] = counts[1] = 0;
-  for (std::size_t i = 0; i < vectOfTokenVects.size(); ++i) {
-    for (std::size_t j = 0; j < vectOfTokenVects[i].size(); ++j) {
-      const int code = vectOfCategoryVects[i][j];
-      const tokenSpan span = vectOfSpanVects[i][j];
-      view += std::to_string(code);
-      view += '\t';
-      view += std::to_string(span.column);
-      view += '\t';
-      view += std::to_string(span.length);
-      view += '\t';
-      view += vectOfTokenVects[i][j];
-      view += '\n';
-      ++counts[0];
-      if (code == UNKNOWN) ++counts[1];
-    }
-    view += '\n';
+// Array which (0 to 10, see above), and its number of entries.
+const void* lexerArray(int which) {
+  switch (which) {
+    case 0: return table.tokenStarts.data();
+    case 1: return table.tokenLengths.data();
+    case 2: return table.tokenCategories.data();
+    case 3: return table.lineStarts.data();
+    case 4: return table.lineFirstTokens.data();
+    case 5: return textStarts.data();
+    case 6: return texts.data();
+    case 7: return noticeStarts.data();
+    case 8: return notices.data();
+    case 9: return reportStarts.data();
+    case 10: return reports.data();
+    default: return nullptr;
+  }
+}
+std::size_t lexerArrayCount(int which) {
+  switch (which) {
+    case 0: return table.tokenStarts.size();
+    case 1: return table.tokenLengths.size();
+    case 2: return table.tokenCategories.size();
+    case 3: return table.lineStarts.size();
+    case 4: return table.lineFirstTokens.size();
+    case 5: return textStarts.size();
+    case 6: return texts.size();
+    case 7: return noticeStarts.size();
+    case 8: return notices.size();
+    case 9: return reportStarts.size();
+    case 10: return reports.size();
+    default: return 0;
   }
 }
 
-// Text which (0 to 3), and its size in bytes: asked for after lexerText.
-const char* lexerText(int which) {
-  if (which == 2 && texts[2].empty()) {
-    for (const std::string& label : labels()) texts[2] += label + '\n';
-  }
-  return texts[static_cast<std::size_t>(which)].data();
-}
-std::size_t lexerTextSize(int which) {
-  return texts[static_cast<std::size_t>(which)].size();
+// The label of a category code, NUL-terminated.
+const char* lexerLabel(int code) {
+  return categoryLabel(static_cast<tokenCategory>(code));
 }
 
-// The number of tokens (0) or of unrecognised tokens (1) of the last
-// analysis.
-std::size_t lexerCount(int which) {
-  return counts[static_cast<std::size_t>(which)];
+// The heading of the report block of the line numbered index, with the
+// line feeds around it; its size is lexerResultSize().
+const char* lexerBlockHeading(std::size_t index) {
+  static flatTokenTable empty;
+  if (empty.lineCount() == 0) scanText("", 0, LINE_FEED_ENDS, empty);
+  result.clear();
+  appendLineReport("", empty, 0, index, result);
+  return result.data();
 }
 
-// The number of bytes of the input that the program took, its ending "."
-// line included: less than the input's size when lines follow that line.
-std::size_t lexerProgramEnd() { return programEnd; }
+// Why the token whose text is the size bytes at the start of the input
+// buffer is unrecognised (empty for a token that has a category); its size
+// is lexerResultSize().
+const char* lexerReason(std::size_t size) {
+  result = unrecognisedReason(input.substr(0, size));
+  return result.data();
+}
+
+std::size_t lexerResultSize() { return result.size(); }
 }

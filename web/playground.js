@@ -3,16 +3,19 @@
 // the page's address, its analysis by the library (compiled to WebAssembly,
 // called through binding.cpp), the program coloured in place by category,
 // the report as the console program writes it and the tokens by line.
-// Each of the three views builds only the lines in sight.
+//
+// The analysis is kept line by line: an edit rescans the lines it touched
+// and nothing else, and the report is put together from the kept lines.
+// Each of the three views builds only what is in sight, across a long line
+// as well as down a long program.
 //
 // After each analysis the body's data-generation goes up by one,
 // data-shown-at holds the time it was shown (performance.now()),
 // data-analysed-in the milliseconds from the edit to then and
 // data-worked-for those spent in the analysis and the page's changes
 // (data-phases: in the analysis, the caret's line, the report, the
-// in-place view and the token view); once
-// the address holds the program shown, data-linked is that generation.
-// The browser test reads them.
+// in-place view and the token view); once the address holds the program
+// shown, data-linked is that generation. The browser test reads them.
 'use strict';
 
 (async function playground() {
@@ -26,95 +29,365 @@
   const legendArea = document.getElementById('legend');
   const ignoredNote = document.getElementById('ignored');
   const linkNote = document.getElementById('link-note');
+  const readNote = document.getElementById('read-note');
+  const failureNote = document.getElementById('failure');
   const statusLine = document.getElementById('status');
   const caretLine = document.getElementById('caret');
+  const announcer = document.getElementById('announce');
   const tip = document.getElementById('tip');
+  const problemList = document.getElementById('problems');
+  const problemSummary = document.getElementById('problems-summary');
+  const plainReport = document.getElementById('report-text');
+  const plainDetails = document.getElementById('report-plain');
 
-  const lexer = await createLexerModule();
   const encoder = new TextEncoder();
   // Not fatal: bytes that are no UTF-8 show as U+FFFD.
   const decoder = new TextDecoder('utf-8');
-  const REPORT = 0;
-  const TOKEN_VIEW = 1;
-  const LABELS = 2;
-  const INPUT_LINES = 3;
   // The heights of a line of the program and of a row of the token view,
   // in pixels, as page.html gives them.
   const LINE_HEIGHT = 20;
   const ROW_HEIGHT = 28;
+  const REPORT_LINE_HEIGHT = 17;
   // Views of at most this many lines are built whole; longer ones only
   // around what is in sight, this many lines before and after it.
   const BUILT_WHOLE = 200;
   const MARGIN = 20;
+  // Lines longer than this many characters, and token rows of more than
+  // this many tokens, are built only across what is in sight, with this
+  // many characters (or tokens) on either side.
+  const LONG_LINE = 2000;
+  const LONG_ROW = 300;
+  const SIDE_MARGIN = 200;
   // The longest address a browser is sure to open (Chromium's limit is
-  // 2 MiB).
+  // 2 MiB), and the longest program a link may hold.
   const LONGEST_ADDRESS = 2000000;
+  const LONGEST_LINKED_PROGRAM = 8 * 1024 * 1024;
+  // The report is put whole into the plain-text view up to this size.
+  const PLAIN_REPORT_LIMIT = 4 * 1024 * 1024;
 
-  // Text which of the binding's last analysis, as bytes.
-  function textBytes(which) {
-    const start = lexer._lexerText(which) >>> 0;
-    return lexer.HEAPU8.subarray(start, start + (lexer._lexerTextSize(which) >>> 0));
-  }
+  // The console dialogue's own lines around the analysis: the listing line
+  // of each program line ("Line[", its index, "].", a tab, the line) and the
+  // heading before the notices.
+  const LISTING_START = 'Line[';
+  const LISTING_END = '].\t';
+  const HEADING_LINES = ['', 'Lexical analysis of the program line by line.', ''];
+  const UNKNOWN = 16;
 
-  // Analyses program text: the report, each program line's token records
-  // ("CODE\tCOLUMN\tLENGTH\tTOKEN\n" per token, "" for a line without
-  // tokens), the program line of each text line (-1 for none), the counts,
-  // and whether text goes on after the line ".".
-  function analyse(text) {
-    const bytes = encoder.encode(text);
-    const at = lexer._lexerInput(bytes.length) >>> 0;
-    // Read HEAPU8 only now: the call may have grown the memory.
-    lexer.HEAPU8.set(bytes, at);
-    lexer._lexerAnalyse();
-    const view = decoder.decode(textBytes(TOKEN_VIEW));
-    const records = [];
-    for (let start = 0; start < view.length;) {
-      let end = start;
-      while (view[end] !== '\n') end = view.indexOf('\n', end) + 1;
-      records.push(view.slice(start, end));
-      start = end + 1;
+  // The library's module. Memory that runs out, or anything else that
+  // stops it, leaves a module that cannot be called again: the next
+  // analysis starts a new one.
+  let lexer = await createLexerModule();
+  let lexerBroken = false;
+  async function freshLexer() {
+    if (lexerBroken) {
+      lexer = await createLexerModule();
+      lexerBroken = false;
     }
-    const lines = text.split('\n');
-    const programLineOf = new Int32Array(lines.length).fill(-1);
-    const inputLines = decoder.decode(textBytes(INPUT_LINES)).split('\n');
-    for (let k = 0; k + 1 < inputLines.length; ++k) programLineOf[Number(inputLines[k])] = k;
-    return {
-      text,
-      lines,
-      programLineOf,
-      records,
-      parsed: new Array(records.length),
-      report: decoder.decode(textBytes(REPORT)),
-      tokenCount: lexer._lexerCount(0) >>> 0,
-      noticeCount: lexer._lexerCount(1) >>> 0,
-      ignoresRest: (lexer._lexerProgramEnd() >>> 0) < bytes.length,
-    };
+  }
+  function resultText(pointer) {
+    const start = pointer >>> 0;
+    return decoder.decode(lexer.HEAPU8.subarray(start, start + (lexer._lexerResultSize() >>> 0)));
+  }
+  function cString(pointer) {
+    const start = pointer >>> 0;
+    const heap = lexer.HEAPU8;
+    let end = start;
+    while (heap[end] !== 0) ++end;
+    return decoder.decode(heap.subarray(start, end));
+  }
+  const labels = [];
+  for (let code = 0; code <= UNKNOWN; ++code) labels.push(cString(lexer._lexerLabel(code)));
+  // A report block's heading: the library's, the line's number between
+  // the part before it and the part after it.
+  const headingParts = (() => {
+    const zero = resultText(lexer._lexerBlockHeading(0)).split('\n')[1];
+    const one = resultText(lexer._lexerBlockHeading(1)).split('\n')[1];
+    let p = 0;
+    while (zero[p] === one[p]) ++p;
+    return [zero.slice(0, p), zero.slice(p + 1)];
+  })();
+  const headingOf = (k) => headingParts[0] + k + headingParts[1];
+
+  class AnalysisFailure extends Error {}
+
+  // Copies an array of the binding's last scan out of the module's memory,
+  // read in place there.
+  function arrayOf(which, Type) {
+    const start = lexer._lexerArray(which) >>> 0;
+    const count = lexer._lexerArrayCount(which) >>> 0;
+    return new Type(lexer.HEAPU8.buffer, start, count).slice();
   }
 
-  // The tokens of program line k of an analysis: code, column and length
-  // (in bytes of the line's UTF-8) and text.
-  function tokensOf(analysis, k) {
-    let tokens = analysis.parsed[k];
-    if (tokens === undefined) {
-      tokens = [];
-      const records = analysis.records[k];
-      if (records !== '') {
-        for (const record of records.slice(0, -1).split('\n')) {
-          const a = record.indexOf('\t');
-          const b = record.indexOf('\t', a + 1);
-          const c = record.indexOf('\t', b + 1);
-          tokens.push({
-            code: Number(record.slice(0, a)),
-            column: Number(record.slice(a + 1, b)),
-            length: Number(record.slice(b + 1, c)),
-            text: record.slice(c + 1),
-          });
+  // The analysis of some lines of the text area, one record per line: the
+  // line, its tokens (start in bytes of the line's UTF-8, length and
+  // category, in the scan's arrays from first to end), their texts, its
+  // notices and its report block's token lines.
+  let recordsMade = 0;
+  function scanLines(lines, withReports = false) {
+    const bytes = encoder.encode(lines.join('\n'));
+    let status;
+    try {
+      const at = lexer._lexerInput(bytes.length) >>> 0;
+      if (at === 0 && bytes.length > 0) {
+        throw new AnalysisFailure(`there is no memory for a program of ${bytes.length} bytes`);
+      }
+      // Read HEAPU8 only now: the call may have grown the memory.
+      lexer.HEAPU8.set(bytes, at);
+      status = lexer._lexerScan(withReports ? 1 : 0);
+    } catch (error) {
+      if (error instanceof AnalysisFailure) throw error;
+      lexerBroken = true;
+      throw new AnalysisFailure(`the analysis stopped: ${error.message ?? error}`);
+    }
+    if (status === 1) throw new AnalysisFailure('the program is 4 GB or more, more than the analysis can address');
+    if (status === 2) throw new AnalysisFailure('memory ran out during the analysis');
+    const scan = {
+      starts: arrayOf(0, Uint32Array),
+      lengths: arrayOf(1, Uint32Array),
+      categories: arrayOf(2, Uint8Array),
+      textStarts: arrayOf(5, Uint32Array),
+      texts: arrayOf(6, Uint8Array),
+      noticeStarts: arrayOf(7, Uint32Array),
+      notices: arrayOf(8, Uint8Array),
+      reportStarts: arrayOf(9, Uint32Array),
+      reports: arrayOf(10, Uint8Array),
+    };
+    const lineStarts = arrayOf(3, Uint32Array);
+    const firstTokens = arrayOf(4, Uint32Array);
+    const records = new Array(lines.length);
+    const tokenCount = scan.starts.length;
+    for (let i = 0; i < lines.length; ++i) {
+      const first = firstTokens[i];
+      const end = i + 1 < lines.length ? firstTokens[i + 1] : tokenCount;
+      let unknown = 0;
+      for (let t = first; t < end; ++t) {
+        scan.starts[t] -= lineStarts[i];
+        if (scan.categories[t] === UNKNOWN) ++unknown;
+      }
+      records[i] = { id: ++recordsMade, line: lines[i], scan, index: i, first, count: end - first, unknown };
+    }
+    return records;
+  }
+
+  // The texts of a record's tokens, as the report prints them.
+  function textsOf(record) {
+    if (record.textCache === undefined) {
+      const { scan, first, count } = record;
+      const texts = new Array(count);
+      const base = scan.textStarts[first];
+      const bytes = scan.texts.subarray(base, scan.textStarts[first + count]);
+      // ASCII texts are decoded at once and cut at their byte offsets.
+      let ascii = true;
+      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
+      if (ascii) {
+        const all = decoder.decode(bytes);
+        for (let i = 0; i < count; ++i) texts[i] = all.slice(scan.textStarts[first + i] - base, scan.textStarts[first + i + 1] - base);
+      } else {
+        for (let i = 0; i < count; ++i) {
+          texts[i] = decoder.decode(scan.texts.subarray(scan.textStarts[first + i], scan.textStarts[first + i + 1]));
         }
       }
-      analysis.parsed[k] = tokens;
+      record.textCache = texts;
     }
-    return tokens;
+    return record.textCache;
   }
+  // The lines of a record's notices ("" and "[TOKEN]" for each) and of its
+  // report block's tokens.
+  // They are asked for when first shown: the line is scanned again, alone,
+  // with its notices and block.
+  function reportOf(record) {
+    if (record.blockCache === undefined) {
+      let scan = record.scan;
+      let index = record.index;
+      if (scan.reportStarts.length === 0) {
+        scan = scanLines([record.line], true)[0].scan;
+        index = 0;
+      }
+      const notices = decoder.decode(scan.notices.subarray(scan.noticeStarts[index], scan.noticeStarts[index + 1]));
+      const block = decoder.decode(scan.reports.subarray(scan.reportStarts[index], scan.reportStarts[index + 1]));
+      record.noticeCache = notices === '' ? [] : notices.slice(0, -1).split('\n');
+      record.blockCache = block === '' ? [] : block.slice(0, -1).split('\n');
+    }
+  }
+  function noticeLinesOf(record) {
+    reportOf(record);
+    return record.noticeCache;
+  }
+  function blockLinesOf(record) {
+    reportOf(record);
+    return record.blockCache;
+  }
+  function tokenStart(record, i) { return record.scan.starts[record.first + i]; }
+  function tokenLength(record, i) { return record.scan.lengths[record.first + i]; }
+  function tokenCode(record, i) { return record.scan.categories[record.first + i]; }
+
+  // Why an unrecognised token is, from the library.
+  const reasons = new Map();
+  function reasonOf(text) {
+    let reason = reasons.get(text);
+    if (reason === undefined) {
+      reason = '';
+      try {
+        const bytes = encoder.encode(text);
+        const at = lexer._lexerInput(bytes.length) >>> 0;
+        if (at !== 0 || bytes.length === 0) {
+          lexer.HEAPU8.set(bytes, at);
+          reason = resultText(lexer._lexerReason(bytes.length));
+        }
+      } catch (error) {
+        lexerBroken = true;
+      }
+      if (reasons.size > 10000) reasons.clear();
+      reasons.set(text, reason);
+    }
+    return reason;
+  }
+
+  // The program as the page keeps it: its text, its lines (split at line
+  // feeds), where each starts in the text, and each line's record; then,
+  // from them, the program lines (kept: the lines before the line "." that
+  // are not empty, as the console program reads them) and where each
+  // program line's notices and report block stand among all of them.
+  let doc = null;
+  function indexProgram(next) {
+    const { records } = next;
+    const count = records.length;
+    let end = count;
+    for (let j = 0; j < count; ++j) {
+      if (records[j].line === '.') {
+        end = j;
+        break;
+      }
+    }
+    const kept = new Int32Array(count);
+    const programLineOf = new Int32Array(count).fill(-1);
+    let k = 0;
+    for (let j = 0; j < end; ++j) {
+      if (records[j].line !== '') {
+        kept[k] = j;
+        programLineOf[j] = k++;
+      }
+    }
+    next.kept = kept.subarray(0, k);
+    next.programLineOf = programLineOf;
+    const noticesBefore = new Float64Array(k + 1);
+    const blockLinesBefore = new Float64Array(k + 1);
+    let tokens = 0;
+    for (let i = 0; i < k; ++i) {
+      const record = records[kept[i]];
+      noticesBefore[i + 1] = noticesBefore[i] + record.unknown;
+      blockLinesBefore[i + 1] = blockLinesBefore[i] + 2 + record.count;
+      tokens += record.count;
+    }
+    next.noticesBefore = noticesBefore;
+    next.blockLinesBefore = blockLinesBefore;
+    next.tokenCount = tokens;
+    next.noticeCount = noticesBefore[k];
+    next.reportLineCount = k + HEADING_LINES.length + 2 * noticesBefore[k] + blockLinesBefore[k];
+    // The console reads nothing after the line ".": the page says so when
+    // anything follows it.
+    next.ignoresRest = count - end - 1 >= 2 || (count - end - 1 === 1 && records[end + 1].line !== '');
+    return next;
+  }
+  function lineStartsOf(lines, offset = 0) {
+    const starts = new Float64Array(lines.length);
+    let at = offset;
+    for (let j = 0; j < lines.length; ++j) {
+      starts[j] = at;
+      at += lines[j].length + 1;
+    }
+    return starts;
+  }
+  function wholeDoc(text) {
+    const lines = text.split('\n');
+    return indexProgram({ text, lines, starts: lineStartsOf(lines), records: scanLines(lines) });
+  }
+  // The line that holds offset at of the text (a line feed belongs to the
+  // line it ends).
+  function lineAt(starts, at) {
+    let low = 0;
+    let high = starts.length - 1;
+    while (low < high) {
+      const mid = (low + high + 1) >> 1;
+      if (starts[mid] <= at) low = mid;
+      else high = mid - 1;
+    }
+    return low;
+  }
+  // The length of the common start of a and b, from a guess where it
+  // ends, compared a piece at a time.
+  function commonStart(a, b, guess) {
+    const most = Math.min(a.length, b.length);
+    let p = Math.max(0, Math.min(guess, most));
+    if (a.slice(0, p) !== b.slice(0, p)) p = 0;
+    for (let step = 4096; step >= 1; step >>= 4) {
+      while (p + step <= most && a.slice(p, p + step) === b.slice(p, p + step)) p += step;
+    }
+    while (p < most && a[p] === b[p]) ++p;
+    return p;
+  }
+  function commonEnd(a, b, most, guess) {
+    let s = Math.max(0, Math.min(guess, most));
+    if (a.slice(a.length - s) !== b.slice(b.length - s)) s = 0;
+    for (let step = 4096; step >= 1; step >>= 4) {
+      while (s + step <= most && a.slice(a.length - s - step, a.length - s) === b.slice(b.length - s - step, b.length - s)) s += step;
+    }
+    while (s < most && a[a.length - 1 - s] === b[b.length - 1 - s]) ++s;
+    return s;
+  }
+  // The program after an edit: the lines the edit touched are scanned
+  // again, the others keep their records. hint is where the edit was, as
+  // the selection before it gave it.
+  function editedDoc(old, text, hint) {
+    const p = commonStart(old.text, text, hint.start);
+    const s = commonEnd(old.text, text, Math.min(old.text.length, text.length) - p, hint.end);
+    const a = lineAt(old.starts, p);
+    const b = lineAt(old.starts, old.text.length - s);
+    const segmentStart = old.starts[a];
+    let segmentEnd = text.indexOf('\n', text.length - s);
+    if (segmentEnd === -1) segmentEnd = text.length;
+    const added = text.slice(segmentStart, segmentEnd).split('\n');
+    const records = scanLines(added);
+    const lines = old.lines.slice(0, a).concat(added, old.lines.slice(b + 1));
+    const kept = old.records.slice(0, a).concat(records, old.records.slice(b + 1));
+    const starts = new Float64Array(lines.length);
+    starts.set(old.starts.subarray(0, a));
+    starts.set(lineStartsOf(added, segmentStart), a);
+    const delta = text.length - old.text.length;
+    const after = old.starts.subarray(b + 1);
+    const into = a + added.length;
+    for (let i = 0; i < after.length; ++i) starts[into + i] = after[i] + delta;
+    return indexProgram({ text, lines, starts, records: kept, rescanned: added.length });
+  }
+
+  // Line r of the report, counted from 0: the listing, the heading, the
+  // notices and the report blocks, as the console program writes them.
+  function reportLine(r) {
+    const k = doc.kept.length;
+    if (r < k) return LISTING_START + r + LISTING_END + doc.lines[doc.kept[r]];
+    r -= k;
+    if (r < HEADING_LINES.length) return HEADING_LINES[r];
+    r -= HEADING_LINES.length;
+    const { noticesBefore, blockLinesBefore } = doc;
+    if (r < 2 * noticesBefore[k]) {
+      const n = Math.floor(r / 2);
+      const i = lineAt(noticesBefore.subarray(0, k), n);
+      return noticeLinesOf(doc.records[doc.kept[i]])[r - 2 * noticesBefore[i]];
+    }
+    r -= 2 * noticesBefore[k];
+    const i = lineAt(blockLinesBefore.subarray(0, k), r);
+    const within = r - blockLinesBefore[i];
+    if (within === 0) return '';
+    if (within === 1) return headingOf(i);
+    return blockLinesOf(doc.records[doc.kept[i]])[within - 2];
+  }
+  // The whole report, each line ended by a line feed.
+  function wholeReport() {
+    const parts = [];
+    for (let r = 0; r < doc.reportLineCount; ++r) parts.push(reportLine(r));
+    return parts.length === 0 ? '' : parts.join('\n') + '\n';
+  }
+  Object.defineProperty(reportArea, 'fullText', { get: () => (doc === null ? '' : wholeReport()) });
 
   // For a line that is not all ASCII, the index in the line's string of
   // each byte offset of its UTF-8: of the character that starts there, or
@@ -138,20 +411,28 @@
   function byteOffsetOf(line, index) {
     return /[^\x00-\x7f]/.test(line) ? encoder.encode(line.slice(0, index)).length : index;
   }
+  function indexesOf(record) {
+    if (record.indexCache === undefined) record.indexCache = indexesOfBytes(record.line);
+    return record.indexCache;
+  }
 
   // Text as HTML: escaped, and each bidirectional control in an element
   // that isolates it and shows its name.
   const bidiNames = {
     '\u202a': 'LRE', '\u202b': 'RLE', '\u202c': 'PDF', '\u202d': 'LRO', '\u202e': 'RLO',
     '\u2066': 'LRI', '\u2067': 'RLI', '\u2068': 'FSI', '\u2069': 'PDI',
+    '\u200e': 'LRM', '\u200f': 'RLM', '\u061c': 'ALM',
   };
   const escapes = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
   // The HTML parser reads a NUL as U+FFFD: a NUL is an empty element that
   // showRows fills once the HTML is parsed.
-  const special = /[&<>"\0\u202a-\u202e\u2066-\u2069]/g;
+  const special = /[&<>"\0\u202a-\u202e\u2066-\u2069\u200e\u200f\u061c]/g;
   function html(text) {
     return text.replace(special, (c) => escapes[c] ?? (c === '\0' ? '<span class="nul"></span>' :
-      `<span class="bidi" data-mark="${bidiNames[c]}" title="${bidiNames[c]}, U+${c.codePointAt(0).toString(16).toUpperCase()}">${c}</span>`));
+      `<span class="bidi" data-mark="${bidiNames[c]}" title="${bidiNames[c]}, U+${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}">${c}</span>`));
+  }
+  function escapeAttribute(text) {
+    return text.replace(/[&<>"]/g, (c) => escapes[c]);
   }
   // A view's rows i from first to last, each an element: a row whose key
   // is the one it was built with stays as it is, the others are built
@@ -182,9 +463,11 @@
     added.forEach((i, n) => rows.set(i, { key: keyOf(i), element: elements[n] }));
     container.append(template.content);
   }
+  function clearRows(rows) {
+    for (const [, row] of rows) row.element.remove();
+    rows.clear();
+  }
 
-  const labels = decoder.decode(textBytes(LABELS)).split('\n').slice(0, -1);
-  const UNKNOWN = labels.length - 1;
   const groups = ['kw', '', 'op', 'op', 'op', 'op', 'lit', 'lit', 'punct', 'punct', 'punct',
     'punct', 'punct', 'punct', 'punct', 'comment', 'notice'];
   const classes = labels.map((label, code) => `token ${groups[code] ?? ''}`.trim());
@@ -192,168 +475,326 @@
   colours.textContent = labels
     .map((label, code) => {
       const hue = Math.round((code * 7 * 360) / labels.length) % 360;
-      return `.token[data-category="${label}"] { background: hsl(${hue} 80% 88%); }`;
+      return `.token[data-category="${label}"] { background: hsl(${hue} 80% 88%); }\n` +
+        `@media (prefers-color-scheme: dark) { .token[data-category="${label}"] { background: hsl(${hue} 45% 24%); } }`;
     })
     .join('\n');
   document.head.append(colours);
   const labelHtml = labels.map(html);
+
+  // The category filter of the token view: the categories shown, all at
+  // first.
+  const shownCategories = new Set(labels.map((label, code) => code));
+  legendArea.innerHTML = labels.map((label, code) =>
+    `<li><label class="${classes[code]}" data-category="${labelHtml[code]}"><input type="checkbox" data-code="${code}" checked> ` +
+    `${labelHtml[code]} <span class="count" data-code="${code}">0</span></label></li>`).join('');
+  legendArea.addEventListener('change', (event) => {
+    const code = Number(event.target.dataset.code);
+    if (event.target.checked) shownCategories.add(code);
+    else shownCategories.delete(code);
+    clearRows(tokenRows);
+    showTokens(true);
+  });
+
   // A token of the token view, which names it by its label and text.
-  function tokenItem(code, text) {
-    return `<li class="${classes[code]}" data-category="${labelHtml[code]}" title="${labelHtml[code]}" ` +
+  function tokenItem(code, text, reason) {
+    const title = reason ? `${labelHtml[code]}: ${escapeAttribute(reason)}` : labelHtml[code];
+    return `<li class="${classes[code]}" data-category="${labelHtml[code]}" title="${title}" ` +
       `aria-label="${labelHtml[code]} ${escapeAttribute(text)}">${html(text)}</li>`;
   }
-  function escapeAttribute(text) {
-    return text.replace(/[&<>"]/g, (c) => escapes[c]);
-  }
-  legendArea.innerHTML = labels.map((label, code) =>
-    `<li class="${classes[code]}" data-category="${labelHtml[code]}">${labelHtml[code]}</li>`).join('');
 
-  let shown = null;  // the analysis shown
-  let current = { text: '', lines: [''] };  // the text area's lines
-  function currentLines() {
-    const text = programArea.value;
-    if (text !== current.text) current = { text, lines: text.split('\n') };
-    return current.lines;
-  }
   let caret = { line: -1, token: -1 };
 
   // The lines in sight of a view scrolled to top, clientHeight high, of
   // count lines of height each: the first and the one after the last to
   // build.
   function linesInSight(top, height, lineHeight, count) {
-    if (count <= BUILT_WHOLE) return [0, count];
+    if (count <= BUILT_WHOLE && (doc === null || doc.tokenCount <= 20000)) return [0, count];
     const first = Math.max(0, Math.floor(top / lineHeight) - MARGIN);
     return [first, Math.min(count, Math.ceil((top + height) / lineHeight) + MARGIN)];
   }
 
-  // The program coloured in place: the text area's lines in sight, each
-  // coloured when it is the line the shown analysis read (an edit not yet
-  // analysed shows its lines plain).
-  let sourceBuilt = null;
-  function programLineAt(j, line) {
-    return shown !== null && shown.lines[j] === line ? shown.programLineOf[j] : -1;
+  // The width of a character of the program's font, in pixels, and of the
+  // token view's.
+  function charWidthOf(element) {
+    const probe = document.createElement('span');
+    probe.textContent = 'x'.repeat(100);
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre';
+    element.append(probe);
+    const width = probe.getBoundingClientRect().width / 100;
+    probe.remove();
+    return width || 8;
   }
-  function sourceLineKey(j, line) {
-    const k = programLineAt(j, line);
-    return k < 0 ? `-\u0001${line}` : `${shown.records[k]}\u0001${line}\u0001${caret.line === j ? caret.token : -1}`;
+  const sourceCharWidth = charWidthOf(sourceLayer);
+  const tokenCharWidth = charWidthOf(tokenSizer);
+
+  // For a long line: the column of each character (tabs to the next stop of
+  // eight), with one more entry for the line's end.
+  function columnsOf(record) {
+    if (record.columnCache === undefined) {
+      const { line } = record;
+      const columns = new Float64Array(line.length + 1);
+      let column = 0;
+      for (let i = 0; i < line.length; ++i) {
+        columns[i] = column;
+        column = line.charCodeAt(i) === 9 ? column + 8 - (column % 8) : column + 1;
+      }
+      columns[line.length] = column;
+      record.columnCache = columns;
+    }
+    return record.columnCache;
   }
-  const sourceRows = new Map();
-  function sourceLineHtml(j, line) {
-    const k = programLineAt(j, line);
-    let out = `<div class="src-line${k < 0 ? ' plain' : ''}" data-line="${j}" style="top:${j * LINE_HEIGHT}px">`;
-    if (k < 0) return out + html(line) + '</div>';
-    const at = indexesOfBytes(line);
-    const indexOf = (byte) => (at === null ? Math.min(byte, line.length) : at[byte] ?? line.length);
-    let done = 0;
-    tokensOf(shown, k).forEach((token, i) => {
-      if (token.length === 0) return;
-      const start = Math.max(done, indexOf(token.column));
-      const end = indexOf(token.column + token.length);
-      if (end <= start) return;
-      const label = labelHtml[token.code];
-      out += html(line.slice(done, start)) +
-        `<span class="${classes[token.code]}${caret.line === j && caret.token === i ? ' current' : ''}" ` +
-        `data-category="${label}" data-column="${token.column}" title="${label}" ` +
-        `aria-label="${label} ${escapeAttribute(token.text)}">${html(line.slice(start, end))}</span>`;
-      done = end;
-    });
-    return out + html(line.slice(done)) + '</div>';
-  }
-  // Where each view is scrolled to, and its height: read at once, before
-  // the page changes anything, so that the browser lays the page out once.
-  function sightOf(element) {
-    return { top: element.scrollTop, left: element.scrollLeft, height: element.clientHeight };
-  }
-  function showSource(rebuild, sight = sightOf(programArea)) {
-    const lines = currentLines();
-    sourceLayer.style.transform = `translate(${-sight.left}px, ${-sight.top}px)`;
-    const [first, last] = linesInSight(sight.top, sight.height, LINE_HEIGHT, lines.length);
-    const key = `${first} ${last}`;
-    if (!rebuild && sourceBuilt === key) return;
-    sourceBuilt = key;
-    showRows(sourceRows, sourceLayer, first, last, (j) => sourceLineKey(j, lines[j]), (j) => sourceLineHtml(j, lines[j]));
+  // The characters of a long line from first to last that are in sight
+  // of a view scrolled sideways to left, width wide; a short line whole.
+  function charactersInSight(record, left, width) {
+    const { line } = record;
+    if (line.length <= LONG_LINE) return [0, line.length];
+    const columns = columnsOf(record);
+    const firstColumn = Math.max(0, Math.floor(left / sourceCharWidth) - SIDE_MARGIN);
+    const lastColumn = Math.ceil((left + width) / sourceCharWidth) + SIDE_MARGIN;
+    let first = lineAt(columns, firstColumn);
+    let last = Math.min(line.length, lineAt(columns, lastColumn) + 1);
+    // Never between the two halves of a surrogate pair.
+    if (first > 0 && /[\udc00-\udfff]/.test(line[first])) --first;
+    if (last < line.length && /[\udc00-\udfff]/.test(line[last])) ++last;
+    return [first, last];
   }
 
-  // The token view: one row per program line, "Line k" and its tokens,
-  // built for the rows in sight.
+  // The program coloured in place: the text area's lines in sight, each a
+  // row; a long line only across what is in sight.
+  let sourceBuilt = null;
+  const sourceRows = new Map();
+  function sourceLineHtml(j, from, to) {
+    const record = doc.records[j];
+    const { line } = record;
+    const k = doc.programLineOf[j];
+    const left = from === 0 ? 0 : columnsOf(record)[from] * sourceCharWidth;
+    let out = `<div class="src-line${k < 0 ? ' plain' : ''}" data-line="${j}"` +
+      `${from > 0 || to < line.length ? ` data-from="${from}"` : ''} style="top:${j * LINE_HEIGHT}px;left:${left}px">`;
+    if (k < 0) return out + html(line.slice(from, to)) + '</div>';
+    const at = indexesOf(record);
+    const indexOf = (byte) => (at === null ? Math.min(byte, line.length) : at[byte] ?? line.length);
+    const texts = textsOf(record);
+    let done = from;
+    // The tokens that end after from: found by halving, tokens' starts rise.
+    let low = 0;
+    let high = record.count;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (indexOf(tokenStart(record, mid) + tokenLength(record, mid)) <= from) low = mid + 1;
+      else high = mid;
+    }
+    for (let i = low; i < record.count; ++i) {
+      const length = tokenLength(record, i);
+      if (length === 0) continue;
+      const column = tokenStart(record, i);
+      const start = Math.max(done, indexOf(column));
+      if (start >= to) break;
+      const end = Math.min(to, indexOf(column + length));
+      if (end <= start) continue;
+      const code = tokenCode(record, i);
+      const label = labelHtml[code];
+      out += html(line.slice(done, start)) +
+        `<span class="${classes[code]}${caret.line === j && caret.token === i ? ' current' : ''}" ` +
+        `data-category="${label}" data-column="${column}" data-token="${i}" title="${label}" ` +
+        `aria-label="${label} ${escapeAttribute(texts[i])}">${html(line.slice(start, end))}</span>`;
+      done = end;
+    }
+    return out + html(line.slice(done, to)) + '</div>';
+  }
+  // Where each view is scrolled to, and its size: read at once, before
+  // the page changes anything, so that the browser lays the page out once.
+  function sightOf(element) {
+    return { top: element.scrollTop, left: element.scrollLeft, height: element.clientHeight, width: element.clientWidth };
+  }
+  function showSource(rebuild, sight = sightOf(programArea)) {
+    if (doc === null) return;
+    sourceLayer.style.transform = `translate(${-sight.left}px, ${-sight.top}px)`;
+    const [first, last] = linesInSight(sight.top, sight.height, LINE_HEIGHT, doc.lines.length);
+    const windows = new Map();
+    for (let j = first; j < last; ++j) {
+      if (doc.lines[j].length > LONG_LINE) windows.set(j, charactersInSight(doc.records[j], sight.left, sight.width));
+    }
+    const key = `${first} ${last} ${[...windows.values()].join(' ')}`;
+    if (!rebuild && sourceBuilt === key) return;
+    sourceBuilt = key;
+    const windowOf = (j) => windows.get(j) ?? [0, doc.lines[j].length];
+    showRows(sourceRows, sourceLayer, first, last,
+      (j) => `${doc.records[j].id} ${windowOf(j)} ${doc.programLineOf[j]} ${caret.line === j ? caret.token : -1}`,
+      (j) => sourceLineHtml(j, ...windowOf(j)));
+  }
+
+  // The token view: one row per program line, "Line k" and its tokens of
+  // the categories shown, built for the rows in sight and, in a row of
+  // many tokens, for the tokens in sight.
   let tokensBuilt = null;
   const tokenRows = new Map();
+  // For a row of many tokens: where each token starts, in pixels from the
+  // row's first token, the tokens of hidden categories left out.
+  function tokenPlaces(record) {
+    const filterKey = [...shownCategories].join(',');
+    if (record.placeCache === undefined || record.placeCache.filterKey !== filterKey) {
+      const texts = textsOf(record);
+      const order = [];
+      const places = [];
+      let x = 0;
+      // Each token: its characters, its padding (.3rem a side) and the gap
+      // (.3rem) after it; brackets around a notice.
+      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+      for (let i = 0; i < record.count; ++i) {
+        const code = tokenCode(record, i);
+        if (!shownCategories.has(code)) continue;
+        order.push(i);
+        places.push(x);
+        x += (texts[i].length + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
+      }
+      places.push(x);
+      record.placeCache = { filterKey, order, places };
+    }
+    return record.placeCache;
+  }
+  function tokenRowHtml(k, sight) {
+    const record = doc.records[doc.kept[k]];
+    const texts = textsOf(record);
+    let items = '';
+    let before = 0;
+    let after = 0;
+    const shownCount = (i) => shownCategories.has(tokenCode(record, i));
+    if (record.count > LONG_ROW) {
+      const { order, places } = tokenPlaces(record);
+      let first = lineAt(places, Math.max(0, sight.left - 80)) ;
+      first = Math.max(0, first - SIDE_MARGIN);
+      const last = Math.min(order.length, lineAt(places, sight.left + sight.width) + SIDE_MARGIN);
+      before = places[first];
+      after = places[order.length] - places[last];
+      for (let n = first; n < last; ++n) {
+        const i = order[n];
+        const code = tokenCode(record, i);
+        items += tokenItem(code, texts[i], code === UNKNOWN ? reasonOf(texts[i]) : '');
+      }
+    } else {
+      for (let i = 0; i < record.count; ++i) {
+        if (!shownCount(i)) continue;
+        const code = tokenCode(record, i);
+        items += tokenItem(code, texts[i], code === UNKNOWN ? reasonOf(texts[i]) : '');
+      }
+    }
+    return `<div class="row" style="top:${k * ROW_HEIGHT}px"><span class="line">Line ${k}</span>` +
+      `<ul class="tokens" data-line="${k}">` +
+      (before > 0 ? `<li class="spacer" aria-hidden="true" style="width:${before}px"></li>` : '') +
+      (record.count === 0 ? '<li class="none">no tokens</li>' : items) +
+      (after > 0 ? `<li class="spacer" aria-hidden="true" style="width:${after}px"></li>` : '') +
+      '</ul></div>';
+  }
   function showTokens(rebuild, sight = sightOf(tokenArea)) {
-    const count = shown === null ? 0 : shown.records.length;
+    const count = doc === null ? 0 : doc.kept.length;
     const [first, last] = linesInSight(sight.top, sight.height, ROW_HEIGHT, count);
-    const key = `${first} ${last}`;
+    const windowKey = (k) => (doc.records[doc.kept[k]].count > LONG_ROW ? Math.floor(sight.left / 400) : 0);
+    let key = `${first} ${last}`;
+    for (let k = first; k < last; ++k) key += ` ${windowKey(k)}`;
     if (!rebuild && tokensBuilt === key) return;
     tokensBuilt = key;
     tokenSizer.style.height = `${count * ROW_HEIGHT}px`;
-    showRows(tokenRows, tokenSizer, first, last, (k) => shown.records[k], (k) => {
-      const tokens = tokensOf(shown, k);
-      return `<div class="row" style="top:${k * ROW_HEIGHT}px"><span class="line">Line ${k}</span>` +
-        `<ul class="tokens" data-line="${k}">` +
-        (tokens.length === 0
-          ? '<li class="none">no tokens</li>'
-          : tokens.map((token) => tokenItem(token.code, token.text)).join('')) +
-        '</ul></div>';
-    });
+    showRows(tokenRows, tokenSizer, first, last, (k) => `${doc.records[doc.kept[k]].id} ${windowKey(k)}`,
+      (k) => tokenRowHtml(k, sight));
   }
 
   // The report, one element per line, built for the lines in sight; its
   // whole text is the property fullText of #report.
-  const REPORT_LINE_HEIGHT = 17;
-  let reportStarts = new Int32Array(1);
   let reportBuilt = null;
   const reportRows = new Map();
+  let reportVersion = 0;
   function showReport(rebuild, sight = sightOf(reportArea)) {
-    const report = shown === null ? '' : shown.report;
+    const count = doc === null ? 0 : doc.reportLineCount;
     if (rebuild) {
-      const starts = [0];
-      for (let at = report.indexOf('\n'); at !== -1; at = report.indexOf('\n', at + 1)) starts.push(at + 1);
-      // The report ends with a line feed: no line follows the last.
-      if (starts[starts.length - 1] === report.length) starts.pop();
-      reportStarts = Int32Array.from(starts);
-      reportArea.fullText = report;
-      reportSizer.style.height = `${reportStarts.length * REPORT_LINE_HEIGHT}px`;
+      ++reportVersion;
+      reportSizer.style.height = `${count * REPORT_LINE_HEIGHT}px`;
     }
-    const count = report === '' ? 0 : reportStarts.length;
     const [first, last] = linesInSight(sight.top, sight.height, REPORT_LINE_HEIGHT, count);
     const key = `${first} ${last}`;
     if (!rebuild && reportBuilt === key) return;
     reportBuilt = key;
-    const lineOf = (i) => report.slice(reportStarts[i],
-      i + 1 < count ? reportStarts[i + 1] - 1 : report.endsWith('\n') ? report.length - 1 : report.length);
+    const lines = new Map();
+    const lineOf = (i) => {
+      if (!lines.has(i)) lines.set(i, reportLine(i));
+      return lines.get(i);
+    };
     showRows(reportRows, reportSizer, first, last, lineOf, (i) =>
       `<div class="report-line" data-line="${i}" style="top:${i * REPORT_LINE_HEIGHT}px">${html(lineOf(i))}</div>`);
   }
 
+  // The problems: each unrecognised token with why, a button that moves the
+  // caret to it. Up to PROBLEMS_SHOWN of them are listed.
+  const PROBLEMS_SHOWN = 200;
+  function showProblems() {
+    const items = [];
+    const total = doc.noticeCount;
+    for (let k = 0; k < doc.kept.length && items.length < PROBLEMS_SHOWN; ++k) {
+      const j = doc.kept[k];
+      const record = doc.records[j];
+      if (record.unknown === 0) continue;
+      const texts = textsOf(record);
+      for (let i = 0; i < record.count && items.length < PROBLEMS_SHOWN; ++i) {
+        if (tokenCode(record, i) !== UNKNOWN) continue;
+        items.push(`<li><button type="button" data-line="${j}" data-token="${i}">Line ${j + 1}: ` +
+          `<code>${html(texts[i])}</code></button> ${html(reasonOf(texts[i]))}</li>`);
+      }
+    }
+    problemSummary.textContent = total === 0 ? 'No problems: every token has a category.'
+      : `${total} unrecognised ${total === 1 ? 'token' : 'tokens'}${total > items.length ? `, the first ${items.length} listed` : ''}:`;
+    problemList.innerHTML = items.join('');
+  }
+  problemList.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (button === null) return;
+    const j = Number(button.dataset.line);
+    const i = Number(button.dataset.token);
+    const record = doc.records[j];
+    const at = indexesOf(record);
+    const byte = tokenStart(record, i);
+    const index = at === null ? byte : at[byte];
+    const offset = doc.starts[j] + index;
+    programArea.focus();
+    programArea.setSelectionRange(offset, offset + (at === null ? tokenLength(record, i) : at[byte + tokenLength(record, i)] - index));
+    programArea.scrollTop = Math.max(0, j * LINE_HEIGHT - programArea.clientHeight / 2);
+  });
+
   // Where the caret is: its line and column, and the token it is in or
-  // just after, whose category is said and which is outlined in place.
+  // just after, whose category is said and which is outlined in place; the
+  // report's block and the token view's row of its line are scrolled into
+  // sight.
   function showCaret() {
     let next = { line: -1, token: -1 };
     let text = '';
-    if (shown !== null && shown.text === programArea.value) {
+    // Reading the text area's value copies the whole program: whether the
+    // analysis is the text area's is known from the edits instead.
+    if (doc !== null && current()) {
       const offset = programArea.selectionDirection === 'backward' ? programArea.selectionStart : programArea.selectionEnd;
-      let j = 0;
-      for (let start = 0; ; ++j) {
-        const end = start + shown.lines[j].length;
-        if (offset <= end || j + 1 === shown.lines.length) {
-          const line = shown.lines[j];
-          const column = byteOffsetOf(line, offset - start);
-          const k = shown.programLineOf[j];
-          text = `Line ${j + 1}, byte ${column}`;
-          if (k < 0) {
-            text += line === '' ? ': an empty line, not part of the program' : ': not part of the program';
-            break;
-          }
-          const tokens = tokensOf(shown, k);
-          let i = tokens.findIndex((t) => t.length > 0 && t.column <= column && column < t.column + t.length);
-          if (i === -1) i = tokens.findIndex((t) => t.length > 0 && t.column + t.length === column);
-          text += ` (program line ${k})`;
-          if (i !== -1) {
-            next = { line: j, token: i };
-            text += `: ${labels[tokens[i].code]} ${tokens[i].text}`;
-          }
-          break;
+      const j = lineAt(doc.starts, offset);
+      const record = doc.records[j];
+      const line = record.line;
+      const column = byteOffsetOf(line, offset - doc.starts[j]);
+      const k = doc.programLineOf[j];
+      text = `Line ${j + 1}, byte ${column}`;
+      if (k < 0) {
+        text += line === '' ? ': an empty line, not part of the program' : ': not part of the program';
+      } else {
+        let i = -1;
+        for (let t = 0; t < record.count; ++t) {
+          const start = tokenStart(record, t);
+          const length = tokenLength(record, t);
+          if (length > 0 && start <= column && column < start + length) { i = t; break; }
+          if (length > 0 && start + length === column) i = t;
+          if (start > column) break;
         }
-        start = end + 1;
+        text += ` (program line ${k})`;
+        if (i !== -1) {
+          next = { line: j, token: i };
+          const code = tokenCode(record, i);
+          const tokenText = textsOf(record)[i];
+          text += `: ${labels[code]} ${tokenText}`;
+          if (code === UNKNOWN) text += ` (${reasonOf(tokenText)})`;
+        }
       }
     }
     if (caretLine.textContent !== text) caretLine.textContent = text;
@@ -361,18 +802,59 @@
     caret = next;
     return true;
   }
+  // The panes follow the caret's program line: the report to its block,
+  // the token view to its row.
+  function followCaret() {
+    if (doc === null || !current()) return;
+    const j = lineAt(doc.starts, programArea.selectionEnd);
+    const k = doc.programLineOf[j];
+    if (k < 0) return;
+    const blockLine = doc.kept.length + HEADING_LINES.length + 2 * doc.noticeCount + doc.blockLinesBefore[k];
+    const reportTop = blockLine * REPORT_LINE_HEIGHT;
+    if (reportTop < reportArea.scrollTop || reportTop + REPORT_LINE_HEIGHT > reportArea.scrollTop + reportArea.clientHeight) {
+      reportArea.scrollTop = reportTop;
+    }
+    const rowTop = k * ROW_HEIGHT;
+    if (rowTop < tokenArea.scrollTop || rowTop + ROW_HEIGHT > tokenArea.scrollTop + tokenArea.clientHeight) {
+      tokenArea.scrollTop = rowTop;
+    }
+  }
   let caretPending = false;
+  let lastCaretLine = -1;
   document.addEventListener('selectionchange', () => {
     if (document.activeElement !== programArea || caretPending) return;
     caretPending = true;
     requestAnimationFrame(() => {
       caretPending = false;
       if (showCaret()) showSource(true);
+      const j = doc === null ? -1 : lineAt(doc.starts, programArea.selectionEnd);
+      if (j !== lastCaretLine) {
+        lastCaretLine = j;
+        followCaret();
+      }
     });
   });
+  // The caret's place is read out on request only (Alt+Shift+C or the
+  // button), not on every keystroke.
+  function announceCaret() {
+    announcer.textContent = '';
+    requestAnimationFrame(() => { announcer.textContent = caretLine.textContent || 'No program line.'; });
+  }
+  document.getElementById('say-caret').addEventListener('click', announceCaret);
+  programArea.addEventListener('keydown', (event) => {
+    if (event.altKey && event.shiftKey && event.code === 'KeyC') {
+      event.preventDefault();
+      announceCaret();
+    } else if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey &&
+        document.getElementById('tab-inserts').checked && !event.shiftKey) {
+      event.preventDefault();
+      document.execCommand('insertText', false, '\t');
+    }
+  });
 
-  // Pointing at a token of the program shows its category: the text area
-  // lies over the view, so the token is found under the pointer.
+  // Pointing at a token of the program shows its category, and for an
+  // unrecognised token why: the text area lies over the view, so the token
+  // is found under the pointer.
   programArea.addEventListener('mousemove', (event) => {
     const token = document.elementsFromPoint(event.clientX, event.clientY)
       .find((element) => element.classList.contains('token') && sourceView.contains(element));
@@ -380,16 +862,122 @@
       tip.hidden = true;
       return;
     }
-    tip.textContent = `${token.dataset.category}: ${token.textContent}`;
+    const j = Number(token.closest('[data-line]').dataset.line);
+    const record = doc.records[j];
+    const i = Number(token.dataset.token);
+    const text = record && i < record.count ? textsOf(record)[i] : token.textContent;
+    const code = record && i < record.count ? tokenCode(record, i) : -1;
+    tip.textContent = `${token.dataset.category}: ${text}` + (code === UNKNOWN ? `\n${reasonOf(text)}` : '');
     tip.style.left = `${Math.min(event.clientX + 12, innerWidth - tip.offsetWidth - 4)}px`;
     tip.style.top = `${event.clientY + 18}px`;
     tip.hidden = false;
   });
   programArea.addEventListener('mouseleave', () => { tip.hidden = true; });
 
+  // The report and the token table, copied or downloaded.
+  function tokenTable() {
+    const rows = ['line\ttoken\tcategory\ttext'];
+    for (let k = 0; k < doc.kept.length; ++k) {
+      const record = doc.records[doc.kept[k]];
+      const texts = textsOf(record);
+      for (let i = 0; i < record.count; ++i) rows.push(`${k}\t${i}\t${labels[tokenCode(record, i)]}\t${texts[i]}`);
+    }
+    return rows.join('\n') + '\n';
+  }
+  async function copyText(text, button) {
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {
+      const holder = document.createElement('textarea');
+      holder.value = text;
+      document.body.append(holder);
+      holder.select();
+      document.execCommand('copy');
+      holder.remove();
+    }
+    button.dataset.done = 'copied';
+    const note = document.getElementById('copy-note');
+    note.textContent = `Copied ${text.length} characters.`;
+  }
+  function download(text, name) {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  }
+  // For the browser test: the report and the token table as copied, and
+  // whether the analysis shown is that of the text area's program.
+  window.lexerPage = {
+    report: () => reportArea.fullText,
+    tokenTable: () => tokenTable(),
+    settled: () => doc !== null && doc.text === programArea.value && pendingSince === null,
+  };
+  document.getElementById('copy-report').addEventListener('click', (event) => copyText(reportArea.fullText, event.currentTarget));
+  document.getElementById('copy-tokens').addEventListener('click', (event) => copyText(tokenTable(), event.currentTarget));
+  document.getElementById('save-report').addEventListener('click', () => download(reportArea.fullText, 'lexical-analysis.txt'));
+  document.getElementById('save-tokens').addEventListener('click', () => download(tokenTable(), 'tokens.tsv'));
+  // The report as plain text, for find in page and screen readers: built
+  // when opened, and again after each analysis while open.
+  function showPlainReport() {
+    if (plainDetails.hidden || doc === null) return;
+    const size = doc.reportLineCount;
+    const note = document.getElementById('report-plain-note');
+    if (doc.text.length * 12 > PLAIN_REPORT_LIMIT && size > 200000) {
+      plainReport.textContent = '';
+      note.textContent = `The report has ${size} lines, too many to show here; copy or download it instead.`;
+    } else {
+      const text = reportArea.fullText;
+      if (text.length > PLAIN_REPORT_LIMIT) {
+        plainReport.textContent = '';
+        note.textContent = `The report is ${text.length} characters long, more than the ${PLAIN_REPORT_LIMIT} shown here; copy or download it instead.`;
+      } else {
+        plainReport.textContent = text;
+        note.textContent = `The whole report, ${size} lines.`;
+      }
+    }
+  }
+  const plainButton = document.getElementById('report-plain-button');
+  plainButton.addEventListener('click', () => {
+    plainDetails.hidden = !plainDetails.hidden;
+    plainButton.setAttribute('aria-expanded', String(!plainDetails.hidden));
+    plainButton.textContent = plainDetails.hidden ? 'Show the whole report as plain text (for find in page and screen readers)'
+      : 'Hide the plain-text report';
+    if (plainDetails.hidden) plainReport.textContent = '';
+    showPlainReport();
+  });
+
+  // Examples to start from.
+  const examples = {
+    sample: 'X1=if(x  <=y) X1=X1-2;\nif(a<=b) x==x\nwhile (X1== (X2-4) )X2 = X1 % a; //test\n',
+    loop: 'total = 0;\nwhile (i <= 10) {\n  total = total + i * 2.5;\n  display("total:", total);\n}\n',
+    problems: '_tmp = x_1 + 1.2.3;\nprice = 10 @ 2;\nif (a & b) x = "open\n',
+    function: 'function f(a, b) { display("sum:", a + b); return a != b; }\n',
+  };
+  document.getElementById('examples').addEventListener('change', (event) => {
+    const text = examples[event.target.value];
+    event.target.value = '';
+    if (text === undefined) return;
+    replaceProgram(text);
+  });
+  // Puts a program in the text area as an edit of its own, which undo
+  // takes back.
+  function replaceProgram(text) {
+    programArea.focus();
+    programArea.select();
+    if (text === '') document.execCommand('delete');
+    else if (!document.execCommand('insertText', false, text)) {
+      programArea.value = text;
+      programArea.dispatchEvent(new InputEvent('input', { inputType: 'insertReplacementText' }));
+    }
+  }
+
   // The address: "#1:" and the program's UTF-8, compressed (raw deflate)
   // and in base64url. Links of the earlier form, "#" and the
-  // percent-encoded UTF-8, still open.
+  // percent-encoded UTF-8, still open. A link is read up to
+  // LONGEST_LINKED_PROGRAM bytes of program.
   const LINK_MARK = '1:';
   async function fragmentOf(text) {
     const stream = new Blob([encoder.encode(text)]).stream().pipeThrough(new CompressionStream('deflate-raw'));
@@ -400,15 +988,45 @@
     }
     return LINK_MARK + btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
+  class LinkError extends Error {}
   async function textOf(fragment) {
     if (fragment.startsWith(LINK_MARK)) {
-      const binary = atob(fragment.slice(LINK_MARK.length).replace(/-/g, '+').replace(/_/g, '/'));
+      let binary;
+      try {
+        binary = atob(fragment.slice(LINK_MARK.length).replace(/-/g, '+').replace(/_/g, '/'));
+      } catch {
+        throw new LinkError('it is not base64url');
+      }
       const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-      return decoder.decode(await new Response(stream).arrayBuffer());
+      const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+      const pieces = [];
+      let size = 0;
+      try {
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          size += value.length;
+          if (size > LONGEST_LINKED_PROGRAM) {
+            reader.cancel().catch(() => {});
+            throw new LinkError(`its program is longer than ${LONGEST_LINKED_PROGRAM / 1024 / 1024} MB, the most a link may hold`);
+          }
+          pieces.push(value);
+        }
+      } catch (error) {
+        if (error instanceof LinkError) throw error;
+        throw new LinkError('its compressed program is cut short or damaged');
+      }
+      const all = new Uint8Array(size);
+      let at = 0;
+      for (const piece of pieces) {
+        all.set(piece, at);
+        at += piece.length;
+      }
+      return decoder.decode(all);
     }
     // The earlier form, however it was written: percent-encoded bytes and
     // characters as they are.
+    if (fragment.length > LONGEST_LINKED_PROGRAM * 3) throw new LinkError('it is longer than a link may be');
     const bytes = [];
     for (let i = 0; i < fragment.length; ++i) {
       const hex = fragment.slice(i + 1, i + 3);
@@ -423,9 +1041,17 @@
     }
     return decoder.decode(new Uint8Array(bytes));
   }
+  // The program opened from an unreadable link: the address is left as it
+  // is, and the note stays, until the program is changed.
+  let unreadLink = null;
   // Puts the program of analysis generation g in the address, unless a
   // later one is shown by then or the address would be too long to open.
   async function link(text, g) {
+    if (unreadLink !== null && text === unreadLink) return;
+    if (unreadLink !== null) {
+      unreadLink = null;
+      readNote.hidden = true;
+    }
     const fragment = await fragmentOf(text);
     if (g !== generation) return;
     const base = location.href.replace(/#.*$/s, '');
@@ -438,14 +1064,16 @@
       history.replaceState(null, '', `${base}#${fragment}`);
       linkNote.hidden = true;
     }
+    linkedText = text;
     document.body.dataset.linked = String(g);
   }
+  let linkedText = null;
 
   let generation = 0;
-  let lastCost = 0;
+  let linkTimer;
   // Shows the analysis of the text area's program; editedAt is when the
   // edit that asked for it was made.
-  function show(editedAt) {
+  function show(editedAt, hint) {
     const started = performance.now();
     const phases = [];
     const phase = (work) => {
@@ -454,75 +1082,125 @@
       phases.push((performance.now() - before).toFixed(1));
     };
     const sights = [programArea, reportArea, tokenArea].map(sightOf);
-    phase(() => { shown = analyse(programArea.value); });
+    try {
+      phase(() => {
+        const text = programArea.value;
+        doc = doc === null || hint === null ? wholeDoc(text) : editedDoc(doc, text, hint);
+      });
+      failureNote.hidden = true;
+    } catch (error) {
+      if (!(error instanceof AnalysisFailure)) throw error;
+      failureNote.textContent = `The analysis of this program failed: ${error.message}. The page shows the last analysis it made.`;
+      failureNote.hidden = false;
+      // The next edit starts from the whole program again.
+      const last = doc;
+      doc = null;
+      freshLexer().then(() => { if (last === null) doc = null; });
+      document.body.dataset.failed = String(Number(document.body.dataset.failed ?? 0) + 1);
+      return;
+    }
     phase(showCaret);
     phase(() => showReport(true, sights[1]));
     phase(() => showSource(true, sights[0]));
     phase(() => showTokens(true, sights[2]));
-    ignoredNote.hidden = !shown.ignoresRest;
-    const { records, tokenCount, noticeCount } = shown;
+    ignoredNote.hidden = !doc.ignoresRest;
+    const lines = doc.kept.length;
+    const { tokenCount, noticeCount } = doc;
     statusLine.textContent =
-      `${records.length} ${records.length === 1 ? 'line' : 'lines'}, ` +
+      `${lines} ${lines === 1 ? 'line' : 'lines'}, ` +
       `${tokenCount} ${tokenCount === 1 ? 'token' : 'tokens'}, ` +
       `${noticeCount} unrecognised`;
-    lastCost = performance.now() - started;
+    showCounts();
+    showProblems();
+    showPlainReport();
+    const cost = performance.now() - started;
     document.body.dataset.phases = phases.join(' ');
+    document.body.dataset.rescanned = String(doc.rescanned ?? doc.lines.length);
     // Counted as shown once the browser has laid the page out and is about
     // to paint it.
     requestAnimationFrame(() => {
       const now = performance.now();
       document.body.dataset.shownAt = now.toFixed(1);
       document.body.dataset.analysedIn = (now - editedAt).toFixed(1);
-      document.body.dataset.workedFor = lastCost.toFixed(1);
+      document.body.dataset.workedFor = cost.toFixed(1);
       document.body.dataset.generation = String(++generation);
-      // The address follows the program, once the analysis is shown.
-      link(shown.text, generation).catch((error) => {
+      // The address follows the program, once the analysis is shown; a
+      // long program's once the typing pauses, since compressing it takes
+      // time the next keystroke would wait for.
+      clearTimeout(linkTimer);
+      const text = doc.text;
+      const g = generation;
+      linkTimer = setTimeout(() => link(text, g).catch((error) => {
         linkNote.textContent = `The program could not be put in the address: ${error}`;
         linkNote.hidden = false;
-      });
+      }), text.length > 200000 ? 1000 : 0);
     });
   }
+  // The number of tokens of each category, in the legend.
+  function showCounts() {
+    const counts = new Float64Array(labels.length);
+    // Counted from the records; a record's counts are kept with it.
+    for (let k = 0; k < doc.kept.length; ++k) {
+      const record = doc.records[doc.kept[k]];
+      if (record.countCache === undefined) {
+        const own = new Float64Array(labels.length);
+        for (let i = 0; i < record.count; ++i) ++own[tokenCode(record, i)];
+        record.countCache = own;
+      }
+      for (let c = 0; c < labels.length; ++c) counts[c] += record.countCache[c];
+    }
+    for (const element of legendArea.querySelectorAll('.count')) {
+      element.textContent = String(counts[Number(element.dataset.code)]);
+    }
+  }
 
-  // Edits are analysed once per frame, however many arrive in it. When the
-  // last analysis took longer than 100 ms (a program of many thousand
-  // lines), a keystroke waits for a pause in the typing instead, so that
-  // the keystrokes themselves stay quick; the lines in sight are shown
-  // meanwhile, plain where they changed. A paste, a drop or any other
-  // insertion of more than a few characters is analysed at once.
+  // Each edit is analysed as it comes. Where it was is guessed from the
+  // selection before it (a character either side, for a deletion): the
+  // guess of the text's common start and end that editedDoc checks before
+  // it uses it. An edit with no
+  // selection before it (one the page makes) guesses nothing.
   let pendingSince = null;
-  let pause = null;
+  let pendingHint = null;
+  // Whether the analysis shown is that of the text area's program: no edit
+  // has come since it was made.
+  function current() { return pendingSince === null; }
+  let before = null;
+  programArea.addEventListener('beforeinput', () => {
+    before = {
+      start: Math.max(0, programArea.selectionStart - 1),
+      end: Math.max(0, programArea.textLength - programArea.selectionEnd - 1),
+    };
+  });
   function analyseEdits() {
-    clearTimeout(pause);
     if (pendingSince === null) return;
     const since = pendingSince;
+    const hint = pendingHint;
     pendingSince = null;
-    show(since);
+    pendingHint = null;
+    show(since, hint);
   }
-  function edited(event) {
-    const large = /^insertFrom(Paste|Drop|Yank)/.test(event.inputType ?? '') || (event.data ?? '').length > 16;
-    if (lastCost > 100 && !large) {
-      pendingSince ??= performance.now();
-      clearTimeout(pause);
-      pause = setTimeout(analyseEdits, 300);
-      showSource(true);
-    } else if (pendingSince === null || large) {
-      pendingSince ??= performance.now();
-      clearTimeout(pause);
-      requestAnimationFrame(analyseEdits);
-    }
+  function edited() {
+    const hint = before ?? { start: 0, end: 0 };
+    before = null;
+    pendingHint = pendingHint === null ? hint
+      : { start: Math.min(pendingHint.start, hint.start), end: Math.min(pendingHint.end, hint.end) };
+    // Analysed at once: an edit costs its lines, and waiting for the next
+    // frame would show it a frame later.
+    pendingSince ??= performance.now();
+    analyseEdits();
   }
 
   // A link with a fragment opens its program, the empty one included; the
   // page opened without one shows an example.
   async function programFromAddress() {
-    if (!location.href.includes('#')) {
-      return 'X1=if(x  <=y) X1=X1-2;\nif(a<=b) x==x\nwhile (X1== (X2-4) )X2 = X1 % a; //test\n';
-    }
+    if (!location.href.includes('#')) return examples.sample;
     try {
       return await textOf(location.hash.slice(1));
     } catch (error) {
-      linkNote.textContent = `The program in this link could not be read (${error.message}); the page starts empty.`;
-      linkNote.hidden = false;
+      readNote.textContent = `The program in this link could not be read: ${error instanceof LinkError ? error.message : error}. ` +
+        'The page starts with an empty program, and the address is left as it is until the program is changed.';
+      readNote.hidden = false;
+      unreadLink = '';
       return '';
     }
   }
@@ -537,14 +1215,12 @@
     showReport(false);
   }).observe(document.body);
   window.addEventListener('hashchange', async () => {
+    if (location.hash.slice(1) === '' && linkedText !== null) return;
     const text = await programFromAddress();
-    if (text !== programArea.value) {
-      programArea.value = text;
-      show(performance.now());
-    }
+    if (text !== programArea.value) replaceProgram(text);
   });
   programArea.value = await programFromAddress();
-  show(performance.now());
+  show(performance.now(), null);
 })().catch((error) => {
   document.getElementById('status').textContent = `The lexer could not be started: ${error}`;
   throw error;

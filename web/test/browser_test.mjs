@@ -306,7 +306,10 @@ function compareWithConsole(caseName, view) {
   for (const token of view.lines.flat()) {
     check(legendColour.get(token.label) === token.colour, caseName,
       `token ${JSON.stringify(token.text)} (${token.label}) is not in its legend colour`);
-    check(token.tooltip === token.label && token.name === `${token.label} ${token.text}`, caseName,
+    // An unrecognised token's tooltip says why, after its label.
+    const tooltipOk = token.notice ? token.tooltip.startsWith(`${token.label}: `) && token.tooltip.length > token.label.length + 4
+      : token.tooltip === token.label;
+    check(tooltipOk && token.name === `${token.label} ${token.text}`, caseName,
       `token ${JSON.stringify(token.text)} has the tooltip ${JSON.stringify(token.tooltip)} and the name ${JSON.stringify(token.name)}`);
   }
   for (const { label, colour, text } of view.legend) {
@@ -409,7 +412,7 @@ async function shownAfter(page, view, options) {
 // Pastes text into the focused text area, replacing its selection, as a
 // user does: the text is copied to the clipboard, then pasted. The page's
 // window.pastedAt is when the paste began.
-async function paste(page, text, timeout = 60000) {
+async function paste(page, text, timeout = 60000, whole = true) {
   // The document must have the focus for the copy to reach the clipboard.
   await page.bringToFront();
   await page.focus('#program');
@@ -425,7 +428,7 @@ async function paste(page, text, timeout = 60000) {
     document.addEventListener('paste', () => { window.pastedAt = performance.now(); }, { capture: true, once: true });
   }, text);
   await page.keyboard.press('KeyV', { commands: ['Paste'] });
-  await page.waitForFunction((size) => document.getElementById('program').value.length >= size, { timeout }, text.length);
+  if (whole) await page.waitForFunction((size) => document.getElementById('program').value.length >= size, { timeout }, text.length);
 }
 
 // Typing and pasting update the report and the in-place view, and the
@@ -509,7 +512,7 @@ async function paste(page, text, timeout = 60000) {
   const bidi = await page.evaluate(() => ({
     marks: ['#source-view', '#report', '#tokens'].map((view) =>
       [...document.querySelectorAll(`${view} .bidi`)].map((mark) => getComputedStyle(mark, '::before').content)),
-    isolated: [...document.querySelectorAll('#source-view .src-line, .token, #tokens .row')]
+    isolated: [...document.querySelectorAll('#source-view .src-line, #tokens .token, #legend .token, #tokens .row, .bidi')]
       .every((element) => ['isolate', 'plaintext'].includes(getComputedStyle(element).unicodeBidi)),
   }));
   check(JSON.stringify(bidi.marks) === JSON.stringify([['"RLO"', '"RLI"'], ['"RLO"', '"RLI"', '"RLI"', '"RLO"', '"RLI"'], ['"RLO"', '"RLI"']]), name,
@@ -583,12 +586,12 @@ for (const width of [1100, 390]) {
   if (width === 390) {
     await page.focus('#program');
     const order = [];
-    for (let k = 0; k < 3; ++k) {
+    for (let k = 0; k < 400 && !order.includes('tokens'); ++k) {
       await page.keyboard.press('Tab');
       order.push(await page.evaluate(() => document.activeElement.id));
     }
-    check(JSON.stringify(order) === '["report","tokens",""]' || JSON.stringify(order.slice(0, 2)) === '["report","tokens"]', name,
-      `Tab goes from the program to ${JSON.stringify(order)}`);
+    check(order[0] === 'report' && order.includes('tokens'), name,
+      `Tab goes from the program to ${JSON.stringify(order.slice(0, 8))} and on, not to the token view`);
   }
 }
 await page.setViewport({ width: 1100, height: 900 });
@@ -622,6 +625,310 @@ await page.setViewport({ width: 1100, height: 900 });
   check(typeof note === 'string' && note.includes('too long'), name, `the page says ${JSON.stringify(note)}`);
   check(!page.url().includes('#'), name, `the address is ${page.url().length} characters long`);
   results.push(`${name}: ${JSON.stringify(note)}`);
+}
+
+// After an edit the page makes its own: waits until the analysis shown is
+// that of the text area's program.
+async function settled(page) {
+  await page.waitForFunction(() => window.lexerPage?.settled(), { timeout: 60000 });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+// A seeded sequence of 200 random edits (typing, deleting across lines,
+// pastes, undo): after each the report equals the console program's for
+// the text area's program, and an edit inside one line rescans that line
+// alone. Every 50 edits the views are compared too.
+{
+  const name = 'random edits';
+  let seed = 20261221;
+  const random = (n) => {
+    seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    return (seed >>> 8) % n;
+  };
+  const pieces = ['x', '=', ' ', ';', '1', '.', '"', '_', '@', '(', ')', '{', '}', 'if', 'while', '//', '&', '|', '!', '<=',
+    '2.5', 'a b', '\t', '\u00e9', '\n', '\n\n', '\n.\n', 'e\u0301', '\u20ac'];
+  const snippets = ['while (x <= 10) { y = y + 1; }\n', 'a=1;\n\nb = "open\n', '_t = 1.2.3 @ x;', '\n.\nafter\n',
+    'display("x", x);\n', 'if (a && b || !c) x = 2;\nz'];
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from('x = 1;\nwhile (x < 3) { x = x + 1; }\n\nif (a) b = "c d";\n_q @ 1.2.3\n')));
+  await shown(page, 1, { full: false });
+  await page.focus('#program');
+  const counts = { type: 0, delete: 0, paste: 0, undo: 0 };
+  let singleLineRescans = 0;
+  for (let n = 0; n < 200; ++n) {
+    const length = await page.evaluate(() => document.getElementById('program').value.length);
+    const kind = ['type', 'type', 'type', 'delete', 'paste', 'undo'][random(6)];
+    ++counts[kind];
+    const at = random(length + 1);
+    let oneLine = false;
+    if (kind === 'type') {
+      const text = pieces[random(pieces.length)];
+      oneLine = !text.includes('\n');
+      await page.evaluate((at) => document.getElementById('program').setSelectionRange(at, at), at);
+      await page.keyboard.sendCharacter(text);
+    } else if (kind === 'delete') {
+      // From a place to one a few lines on, or a character back.
+      const end = Math.min(length, at + random(60));
+      await page.evaluate((at, end) => document.getElementById('program').setSelectionRange(at, end), at, end);
+      await page.keyboard.press('Backspace');
+    } else if (kind === 'paste') {
+      const end = Math.min(length, at + random(20));
+      await page.evaluate((at, end) => document.getElementById('program').setSelectionRange(at, end), at, end);
+      await paste(page, snippets[random(snippets.length)], 60000, false);
+    } else {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('z');
+      await page.keyboard.up('Control');
+    }
+    await settled(page);
+    const state = await page.evaluate(() => ({
+      program: document.getElementById('program').value,
+      report: window.lexerPage.report(),
+      rescanned: Number(document.body.dataset.rescanned),
+    }));
+    const analysis = consoleAnalysis(Buffer.from(state.program, 'utf8'));
+    if (!Buffer.from(state.report, 'utf8').equals(analysis)) {
+      check(false, name, `after edit ${n} (${kind}) the report differs from the console program's for ${JSON.stringify(state.program)}`);
+      break;
+    }
+    if (oneLine) {
+      check(state.rescanned === 1, name, `typing within one line (edit ${n}) rescanned ${state.rescanned} lines`);
+      ++singleLineRescans;
+    }
+    if (n % 50 === 49) compareWithConsole(`${name}, after edit ${n}`, await shown(page, 1));
+  }
+  results.push(`${name}: 200 edits (${JSON.stringify(counts)}), the report the console's after each; ${singleLineRescans} edits within a line rescanned it alone`);
+}
+
+// Links the page cannot open keep their note, and a link opened over a
+// typed program keeps it in the history and in the undo.
+{
+  const name = 'links';
+  const zlib = await import('node:zlib');
+  const linkOf = (bytes) => '#1:' + bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  const good = zlib.deflateRawSync(Buffer.from('x = 1;\ny = 2;\n'));
+  const huge = zlib.deflateRawSync(Buffer.alloc(50 * 1024 * 1024, 'a'));
+  const cases = [
+    ['a program of 50 MB', linkOf(huge), /longer than 8 MB/],
+    ['a cut compressed program', linkOf(good.subarray(0, good.length - 4)), /cut short or damaged/],
+    ['bytes after the compressed program', linkOf(Buffer.concat([good, Buffer.from('garbage')])), /cut short or damaged/],
+    ['no base64', '#1:***', /not base64url/],
+  ];
+  for (const [what, fragment, expected] of cases) {
+    await page.goto('about:blank');
+    const started = Date.now();
+    await page.goto(pageUrl + fragment);
+    await page.waitForFunction(() => !document.getElementById('read-note').hidden, { timeout: 10000 })
+      .catch(() => check(false, name, `${what}: no note`));
+    const took = Date.now() - started;
+    const note = await page.evaluate(() => document.getElementById('read-note').textContent);
+    check(expected.test(note), name, `${what}: the note says ${JSON.stringify(note)}`);
+    if (what === 'a program of 50 MB') results.push(`${name}: a link inflating to 50 MB is refused in ${took} ms: ${JSON.stringify(note)}`);
+    // The note and the address stay through the page's own analysis, and
+    // go with the first edit.
+    await shown(page, 1, { full: false });
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const kept = await page.evaluate(() => !document.getElementById('read-note').hidden && location.hash);
+    check(kept === fragment, name, `${what}: the note or the address went before any edit (${JSON.stringify(kept)})`);
+  }
+  await page.focus('#program');
+  await page.keyboard.type('q=1;');
+  await settled(page);
+  await page.waitForFunction(() => document.getElementById('read-note').hidden, { timeout: 10000 })
+    .catch(() => check(false, name, 'the note stays after an edit'));
+  // A link opened over a typed program.
+  await page.keyboard.type('\ntyped = 2;');
+  await settled(page);
+  await page.waitForFunction(() => location.hash.startsWith('#1:') && document.body.dataset.linked === document.body.dataset.generation, { timeout: 30000 });
+  const typed = await page.evaluate(() => document.getElementById('program').value);
+  await page.goto(pageUrl + linkOf(good));
+  await page.waitForFunction(() => document.getElementById('program').value === 'x = 1;\ny = 2;\n', { timeout: 10000 })
+    .catch(() => check(false, name, 'the link opened over a typed program does not show'));
+  await settled(page);
+  await page.focus('#program');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  await settled(page);
+  const undone = await page.evaluate(() => document.getElementById('program').value);
+  check(undone === typed, name, `undo after a link opened gives ${JSON.stringify(undone)}, not the typed ${JSON.stringify(typed)}`);
+  await page.goto(pageUrl + linkOf(good));
+  await page.waitForFunction(() => document.getElementById('program').value === 'x = 1;\ny = 2;\n', { timeout: 10000 });
+  await page.goBack();
+  await page.waitForFunction((typed) => document.getElementById('program').value === typed, { timeout: 10000 }, typed)
+    .catch(() => check(false, name, 'Back does not bring the typed program back'));
+  results.push(`${name}: unreadable links keep their note until an edit; a link over a typed program is undone by undo and by Back`);
+}
+
+// Text drawn as typed: a combining mark and a keycap stand with their
+// base, as the same text stands alone in the same font; bidirectional
+// controls are marked, each one isolated.
+{
+  const name = 'glyphs';
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from('x = e\u0301 + 1\ufe0f\u20e3;\n')));
+  await shown(page, 1, { full: false });
+  const widths = await page.evaluate(() => {
+    const line = document.querySelector('#source-view [data-line="0"]');
+    // The place of a character of the line's text: its text node and
+    // offset there, across the tokens' elements.
+    const placeOf = (index) => {
+      const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (index <= node.data.length) return [node, index];
+        index -= node.data.length;
+      }
+      return null;
+    };
+    const measure = (text) => {
+      const at = line.textContent.indexOf(text);
+      let found = null;
+      if (at !== -1) {
+        const range = document.createRange();
+        range.setStart(...placeOf(at));
+        range.setEnd(...placeOf(at + text.length));
+        found = range.getBoundingClientRect().width;
+      }
+      const probe = document.createElement('span');
+      probe.style.whiteSpace = 'pre';
+      probe.textContent = text;
+      line.parentElement.append(probe);
+      const alone = probe.getBoundingClientRect().width;
+      probe.remove();
+      return [found, alone];
+    };
+    return { mark: measure('e\u0301'), keycap: measure('1\ufe0f\u20e3'), bare: measure('e') };
+  });
+  for (const what of ['mark', 'keycap']) {
+    const [inPlace, alone] = widths[what];
+    check(inPlace !== null && Math.abs(inPlace - alone) < 0.5, name, `the ${what} is ${inPlace} px wide in place, ${alone} px alone`);
+  }
+  check(Math.abs(widths.mark[0] - widths.bare[0]) < 0.5, name, `e and its combining mark take ${widths.mark[0]} px, e alone ${widths.bare[0]} px`);
+  results.push(`${name}: a combining mark and a keycap drawn with their base (${JSON.stringify(widths)})`);
+}
+
+// What a learner uses: the reasons and the problems list, the filter and
+// its counts, the Tab setting, the caret read out on request, the report
+// copied and as plain text, contrast in both themes.
+{
+  const name = 'learner';
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from('x = 1;\n_tmp = 2 @ 3;\nif (a) b = 1.2.3;\n')));
+  await shown(page, 1, { full: false });
+  const problems = await page.evaluate(() => [...document.querySelectorAll('#problems li')].map((li) => li.textContent));
+  check(problems.length === 3 && problems.every((text) => /^Line \d+: \S+ \S.{8,}/.test(text)), name,
+    `the problems list is ${JSON.stringify(problems)}`);
+  await page.click('#problems li:nth-child(2) button');
+  const selected = await page.evaluate(() => {
+    const area = document.getElementById('program');
+    return [document.activeElement === area, area.value.slice(area.selectionStart, area.selectionEnd)];
+  });
+  check(selected[0] && selected[1] === '@', name, `the problem "@" selects ${JSON.stringify(selected)}`);
+  // Leaving out the identifiers: their count stays, their tokens go.
+  const before = await page.evaluate(() => ({
+    count: document.querySelector('#legend .count[data-code="1"]').textContent,
+    shown: document.querySelectorAll('#tokens [data-category="ID_NAME"]').length,
+  }));
+  await page.click('#legend input[data-code="1"]');
+  const after = await page.evaluate(() => ({
+    shown: document.querySelectorAll('#tokens [data-category="ID_NAME"]').length,
+    others: document.querySelectorAll('#tokens .token').length,
+  }));
+  check(before.count === '3' && before.shown === 3 && after.shown === 0 && after.others > 0, name,
+    `the filter: ${JSON.stringify({ before, after })}`);
+  await page.click('#legend input[data-code="1"]');
+  // Tab leaves the text area, unless set to insert a tab.
+  await page.evaluate(() => document.getElementById('program').setSelectionRange(0, 0));
+  await page.focus('#program');
+  await page.keyboard.press('Tab');
+  const left = await page.evaluate(() => document.activeElement.id);
+  await page.click('#tab-inserts');
+  await page.focus('#program');
+  await page.evaluate(() => document.getElementById('program').setSelectionRange(0, 0));
+  await page.keyboard.press('Tab');
+  await settled(page);
+  const tabbed = await page.evaluate(() => [document.activeElement.id, document.getElementById('program').value.slice(0, 3)]);
+  check(left !== 'program' && tabbed[0] === 'program' && tabbed[1] === '\tx ', name, `Tab: ${JSON.stringify([left, tabbed])}`);
+  await page.click('#tab-inserts');
+  // The caret's line is no live region; the button reads it out.
+  const live = await page.evaluate(() => document.getElementById('caret').getAttribute('aria-live'));
+  await page.click('#say-caret');
+  await page.waitForFunction(() => document.getElementById('announce').textContent.startsWith('Line '), { timeout: 5000 })
+    .catch(() => check(false, name, 'the caret is not read out on request'));
+  check(live === null, name, `the caret line is a live region (${live})`);
+  // The whole report in plain text, and as the copy gives it.
+  await page.click('#report-plain-button');
+  const plain = await page.evaluate(() => [document.getElementById('report-text').textContent, document.getElementById('report').fullText]);
+  check(plain[0] === plain[1] && plain[0].length > 0, name, 'the plain-text report is not the whole report');
+  await page.click('#copy-report');
+  await page.waitForFunction(() => document.getElementById('copy-note').textContent.startsWith('Copied'), { timeout: 5000 })
+    .catch(() => check(false, name, 'the copy says nothing'));
+  const table = await page.evaluate(() => window.lexerPage.tokenTable());
+  check(table.startsWith('line\ttoken\tcategory\ttext\n0\t0\tID_NAME\tx\n'), name, `the token table starts ${JSON.stringify(table.slice(0, 60))}`);
+  // Contrast, light and dark: text 4.5:1, borders 3:1.
+  for (const scheme of ['light', 'dark']) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    const colours = await page.evaluate(() => {
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      const back = style('body').backgroundColor;
+      return {
+        back,
+        pane: style('#report').backgroundColor,
+        borders: ['#program', '#report', '#tokens'].map((s) => style(s).borderTopColor),
+        text: style('body').color,
+        tokens: [...document.querySelectorAll('#tokens .token')].map((t) => [getComputedStyle(t).color, getComputedStyle(t).backgroundColor]),
+      };
+    });
+    for (const border of colours.borders) {
+      check(contrast(border, colours.back) >= 3 && contrast(border, colours.pane) >= 3, name,
+        `${scheme}: a border ${border} has ${contrast(border, colours.back).toFixed(2)}:1`);
+    }
+    check(contrast(colours.text, colours.back) >= 4.5, name, `${scheme}: the text has ${contrast(colours.text, colours.back).toFixed(2)}:1`);
+    for (const [text, back] of colours.tokens) {
+      check(contrast(text, back) >= 4.5, name, `${scheme}: a token has ${contrast(text, back).toFixed(2)}:1`);
+    }
+  }
+  await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+  results.push(`${name}: problems with reasons that select their token, the filter and counts, Tab, the caret on request, the plain report and copy, contrast in both themes`);
+}
+
+// A long line is built across what is in sight only: in place and in the
+// token view.
+{
+  const name = 'long lines';
+  const tokens = [];
+  for (let i = 0; i < 5000; ++i) tokens.push(`v${i}`);
+  const line = tokens.join(' ');
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from(`${line}\nx = 1;\n`)));
+  await shown(page, 1, { full: false });
+  const built = await page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const area = document.getElementById('program');
+    const atStart = document.querySelector('#source-view [data-line="0"]').textContent.length;
+    area.scrollLeft = 20000;
+    await frame();
+    const row = document.querySelector('#source-view [data-line="0"]');
+    const from = Number(row.dataset.from);
+    // The characters in sight stand where the text area has them.
+    const areaBox = area.getBoundingClientRect();
+    const first = [...row.querySelectorAll('[data-category]')].find((t) => t.getBoundingClientRect().left >= areaBox.left + 9);
+    const tokenRow = document.querySelector('#tokens .tokens[data-line="0"]');
+    const tokenCount = tokenRow.querySelectorAll('.token').length;
+    const probe = document.createElement('span');
+    probe.textContent = 'x'.repeat(100);
+    probe.style.whiteSpace = 'pre';
+    document.querySelector('#source-view .layer').append(probe);
+    const charWidth = probe.getBoundingClientRect().width / 100;
+    probe.remove();
+    const offset = first.getBoundingClientRect().left - (areaBox.left + 1 + 8 - area.scrollLeft) - Number(first.dataset.column) * charWidth;
+    return { atStart, from, text: row.textContent, offset, firstColumn: Number(first.dataset.column), tokenCount };
+  });
+  check(built.atStart < 3000 && built.tokenCount < 1000, name, `${built.atStart} characters and ${built.tokenCount} tokens of the long line are built`);
+  check(built.from > 0 && line.slice(built.from, built.from + built.text.length) === built.text, name,
+    `scrolled sideways the line shows ${JSON.stringify(built.text.slice(0, 20))} from ${built.from}`);
+  check(Math.abs(built.offset) < 1, name, `the token at column ${built.firstColumn} stands ${built.offset} px off its place`);
+  results.push(`${name}: of a line of ${line.length} characters and 5,000 tokens, ${built.atStart} characters and ${built.tokenCount} tokens are built`);
 }
 
 // The page benchmark: every run printed, nothing asserted. A paste into
