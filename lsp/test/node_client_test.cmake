@@ -28,6 +28,14 @@ if(NOT have STREQUAL wanted)
     WORKING_DIRECTORY "${MODULES_DIR}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
+    # A registry that cannot be reached (no network, a name that does not
+    # resolve, a proxy whose certificate is not trusted here) leaves the
+    # test unable to run: a skip, with npm's reason. Anything else fails.
+    if("${out}${err}" MATCHES "npm (ERR!|error) code (E[A-Z_]*(NOTFOUND|CONNREFUSED|CONNRESET|TIMEDOUT|AI_AGAIN|NETUNREACH|HOSTUNREACH)|[A-Z_]*CERT[A-Z_]*)")
+      file(REMOVE_RECURSE "${MODULES_DIR}")
+      message(STATUS "skipped: npm ci could not reach the registry (${CMAKE_MATCH_2})")
+      return()
+    endif()
     message(FATAL_ERROR "npm ci could not install the client's modules (${rc}):\n${out}${err}")
   endif()
   file(WRITE "${stamp}" "${wanted}")
