@@ -200,7 +200,14 @@
       let scan = record.scan;
       let index = record.index;
       if (scan.reportStarts.length === 0) {
-        scan = scanLines([record.line], true)[0].scan;
+        try {
+          scan = scanLines([record.line], true)[0].scan;
+        } catch (error) {
+          if (!(error instanceof AnalysisFailure)) throw error;
+          failureNote.textContent = `The report of line ${record.line.slice(0, 40)} could not be made: ${error.message}.`;
+          failureNote.hidden = false;
+          return;
+        }
         index = 0;
       }
       const notices = decoder.decode(scan.notices.subarray(scan.noticeStarts[index], scan.noticeStarts[index + 1]));
@@ -211,11 +218,11 @@
   }
   function noticeLinesOf(record) {
     reportOf(record);
-    return record.noticeCache;
+    return record.noticeCache ?? [];
   }
   function blockLinesOf(record) {
     reportOf(record);
-    return record.blockCache;
+    return record.blockCache ?? [];
   }
   function tokenStart(record, i) { return record.scan.starts[record.first + i]; }
   function tokenLength(record, i) { return record.scan.lengths[record.first + i]; }
@@ -372,14 +379,14 @@
     if (r < 2 * noticesBefore[k]) {
       const n = Math.floor(r / 2);
       const i = lineAt(noticesBefore.subarray(0, k), n);
-      return noticeLinesOf(doc.records[doc.kept[i]])[r - 2 * noticesBefore[i]];
+      return noticeLinesOf(doc.records[doc.kept[i]])[r - 2 * noticesBefore[i]] ?? '';
     }
     r -= 2 * noticesBefore[k];
     const i = lineAt(blockLinesBefore.subarray(0, k), r);
     const within = r - blockLinesBefore[i];
     if (within === 0) return '';
     if (within === 1) return headingOf(i);
-    return blockLinesOf(doc.records[doc.kept[i]])[within - 2];
+    return blockLinesOf(doc.records[doc.kept[i]])[within - 2] ?? '';
   }
   // The whole report, each line ended by a line feed.
   function wholeReport() {
