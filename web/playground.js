@@ -191,6 +191,26 @@
     }
     return record.textCache;
   }
+  // The text of one token, without decoding the others: an ASCII line's
+  // texts are decoded at once and cut.
+  function tokenTextOf(record, i) {
+    if (record.textCache !== undefined) return record.textCache[i];
+    const { scan, first, count } = record;
+    if (record.asciiTexts === undefined) {
+      const bytes = scan.texts.subarray(scan.textStarts[first], scan.textStarts[first + count]);
+      let ascii = true;
+      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
+      record.asciiTexts = ascii ? decoder.decode(bytes) : null;
+    }
+    const start = scan.textStarts[first + i];
+    const end = scan.textStarts[first + i + 1];
+    if (record.asciiTexts !== null) return record.asciiTexts.slice(start - scan.textStarts[first], end - scan.textStarts[first]);
+    return decoder.decode(scan.texts.subarray(start, end));
+  }
+  // The bytes of a token's text, for placing it.
+  function textSize(record, i) {
+    return record.scan.textStarts[record.first + i + 1] - record.scan.textStarts[record.first + i];
+  }
   // The lines of a record's notices ("" and "[TOKEN]" for each) and of its
   // report block's tokens.
   // They are asked for when first shown: the line is scanned again, alone,
@@ -581,7 +601,6 @@
     if (k < 0) return out + html(line.slice(from, to)) + '</div>';
     const at = indexesOf(record);
     const indexOf = (byte) => (at === null ? Math.min(byte, line.length) : at[byte] ?? line.length);
-    const texts = textsOf(record);
     let done = from;
     // The tokens that end after from: found by halving, tokens' starts rise.
     let low = 0;
@@ -604,7 +623,7 @@
       out += html(line.slice(done, start)) +
         `<span class="${classes[code]}${caret.line === j && caret.token === i ? ' current' : ''}" ` +
         `data-category="${label}" data-column="${column}" data-token="${i}" title="${label}" ` +
-        `aria-label="${label} ${escapeAttribute(texts[i])}">${html(line.slice(start, end))}</span>`;
+        `aria-label="${label} ${escapeAttribute(tokenTextOf(record, i))}">${html(line.slice(start, end))}</span>`;
       done = end;
     }
     return out + html(line.slice(done, to)) + '</div>';
@@ -638,52 +657,60 @@
   const tokenRows = new Map();
   // For a row of many tokens: where each token starts, in pixels from the
   // row's first token, the tokens of hidden categories left out.
-  function tokenPlaces(record) {
+  // Worked out as far as asked for (a row is shown from its start more
+  // often than from its end); the rest of the row's width is estimated from
+  // its texts' sizes until then.
+  const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+  function tokenPlaces(record, until) {
     const filterKey = [...shownCategories].join(',');
-    if (record.placeCache === undefined || record.placeCache.filterKey !== filterKey) {
-      const texts = textsOf(record);
-      const order = [];
-      const places = [];
-      let x = 0;
-      // Each token: its characters, its padding (.3rem a side) and the gap
-      // (.3rem) after it; brackets around a notice.
-      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
-      for (let i = 0; i < record.count; ++i) {
-        const code = tokenCode(record, i);
-        if (!shownCategories.has(code)) continue;
-        order.push(i);
-        places.push(x);
-        x += (texts[i].length + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
-      }
-      places.push(x);
-      record.placeCache = { filterKey, order, places };
+    let cache = record.placeCache;
+    if (cache === undefined || cache.filterKey !== filterKey) {
+      cache = record.placeCache = { filterKey, order: [], places: [0], next: 0 };
     }
-    return record.placeCache;
+    // Each token: its characters, its padding (.3rem a side) and the gap
+    // (.3rem) after it; brackets around a notice.
+    const { order, places } = cache;
+    let x = places[places.length - 1];
+    while (cache.next < record.count && x <= until) {
+      const i = cache.next++;
+      const code = tokenCode(record, i);
+      if (!shownCategories.has(code)) continue;
+      order.push(i);
+      x += (textSize(record, i) + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
+      places.push(x);
+    }
+    let width = x;
+    if (cache.next < record.count) {
+      const { scan, first, count } = record;
+      const rest = scan.textStarts[first + count] - scan.textStarts[first + cache.next];
+      width += rest * tokenCharWidth + (count - cache.next) * 0.9 * rem;
+    }
+    return { order, places, width };
   }
   function tokenRowHtml(k, sight) {
     const record = doc.records[doc.kept[k]];
-    const texts = textsOf(record);
     let items = '';
     let before = 0;
     let after = 0;
     const shownCount = (i) => shownCategories.has(tokenCode(record, i));
     if (record.count > LONG_ROW) {
-      const { order, places } = tokenPlaces(record);
-      let first = lineAt(places, Math.max(0, sight.left - 80)) ;
-      first = Math.max(0, first - SIDE_MARGIN);
+      const { order, places, width } = tokenPlaces(record, sight.left + sight.width + SIDE_MARGIN * 40);
+      const first = Math.max(0, lineAt(places, Math.max(0, sight.left - 80)) - SIDE_MARGIN);
       const last = Math.min(order.length, lineAt(places, sight.left + sight.width) + SIDE_MARGIN);
       before = places[first];
-      after = places[order.length] - places[last];
+      after = Math.max(0, width - places[last]);
       for (let n = first; n < last; ++n) {
         const i = order[n];
         const code = tokenCode(record, i);
-        items += tokenItem(code, texts[i], code === UNKNOWN ? reasonOf(texts[i]) : '');
+        const text = tokenTextOf(record, i);
+        items += tokenItem(code, text, code === UNKNOWN ? reasonOf(text) : '');
       }
     } else {
       for (let i = 0; i < record.count; ++i) {
         if (!shownCount(i)) continue;
         const code = tokenCode(record, i);
-        items += tokenItem(code, texts[i], code === UNKNOWN ? reasonOf(texts[i]) : '');
+        const text = tokenTextOf(record, i);
+        items += tokenItem(code, text, code === UNKNOWN ? reasonOf(text) : '');
       }
     }
     return `<div class="row" style="top:${k * ROW_HEIGHT}px"><span class="line">Line ${k}</span>` +
