@@ -306,6 +306,7 @@
       blockLinesBefore[i + 1] = blockLinesBefore[i] + 2 + record.count;
       tokens += record.count;
     }
+    next.end = end;
     next.noticesBefore = noticesBefore;
     next.blockLinesBefore = blockLinesBefore;
     next.tokenCount = tokens;
@@ -384,7 +385,22 @@
     const after = old.starts.subarray(b + 1);
     const into = a + added.length;
     for (let i = 0; i < after.length; ++i) starts[into + i] = after[i] + delta;
-    return indexProgram({ text, lines, starts, records: kept, rescanned: added.length });
+    const next = indexProgram({ text, lines, starts, records: kept, rescanned: added.length });
+    // The counts by category follow the lines replaced, when no line "."
+    // cuts the program before or after the edit.
+    if (old.counts !== undefined && old.end === old.records.length && next.end === next.records.length) {
+      const counts = old.counts.slice();
+      for (let j = a; j <= b; ++j) {
+        const own = countsOf(old.records[j]);
+        for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+      }
+      for (const record of records) {
+        const own = countsOf(record);
+        for (let c = 0; c < counts.length; ++c) counts[c] += own[c];
+      }
+      next.counts = counts;
+    }
+    return next;
   }
 
   // Line r of the report, counted from 0: the listing, the heading, the
@@ -1170,21 +1186,27 @@
       }), text.length > 200000 ? 1000 : 0);
     });
   }
-  // The number of tokens of each category, in the legend.
+  // The number of tokens of each category, in the legend: a record's
+  // counts are kept with it, the program's with the program.
+  function countsOf(record) {
+    if (record.countCache === undefined) {
+      const own = new Float64Array(labels.length);
+      for (let i = 0; i < record.count; ++i) ++own[tokenCode(record, i)];
+      record.countCache = own;
+    }
+    return record.countCache;
+  }
   function showCounts() {
-    const counts = new Float64Array(labels.length);
-    // Counted from the records; a record's counts are kept with it.
-    for (let k = 0; k < doc.kept.length; ++k) {
-      const record = doc.records[doc.kept[k]];
-      if (record.countCache === undefined) {
-        const own = new Float64Array(labels.length);
-        for (let i = 0; i < record.count; ++i) ++own[tokenCode(record, i)];
-        record.countCache = own;
+    if (doc.counts === undefined) {
+      const counts = new Float64Array(labels.length);
+      for (let k = 0; k < doc.kept.length; ++k) {
+        const own = countsOf(doc.records[doc.kept[k]]);
+        for (let c = 0; c < labels.length; ++c) counts[c] += own[c];
       }
-      for (let c = 0; c < labels.length; ++c) counts[c] += record.countCache[c];
+      doc.counts = counts;
     }
     for (const element of legendArea.querySelectorAll('.count')) {
-      element.textContent = String(counts[Number(element.dataset.code)]);
+      element.textContent = String(doc.counts[Number(element.dataset.code)]);
     }
   }
 
