@@ -191,6 +191,26 @@
     }
     return record.textCache;
   }
+  // The text of one token, without decoding the others: an ASCII line's
+  // texts are decoded at once and cut.
+  function tokenTextOf(record, i) {
+    if (record.textCache !== undefined) return record.textCache[i];
+    const { scan, first, count } = record;
+    if (record.asciiTexts === undefined) {
+      const bytes = scan.texts.subarray(scan.textStarts[first], scan.textStarts[first + count]);
+      let ascii = true;
+      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
+      record.asciiTexts = ascii ? decoder.decode(bytes) : null;
+    }
+    const start = scan.textStarts[first + i];
+    const end = scan.textStarts[first + i + 1];
+    if (record.asciiTexts !== null) return record.asciiTexts.slice(start - scan.textStarts[first], end - scan.textStarts[first]);
+    return decoder.decode(scan.texts.subarray(start, end));
+  }
+  // The bytes of a token's text, for placing it.
+  function textSize(record, i) {
+    return record.scan.textStarts[record.first + i + 1] - record.scan.textStarts[record.first + i];
+  }
   // The lines of a record's notices ("" and "[TOKEN]" for each) and of its
   // report block's tokens.
   // They are asked for when first shown: the line is scanned again, alone,
@@ -200,7 +220,14 @@
       let scan = record.scan;
       let index = record.index;
       if (scan.reportStarts.length === 0) {
-        scan = scanLines([record.line], true)[0].scan;
+        try {
+          scan = scanLines([record.line], true)[0].scan;
+        } catch (error) {
+          if (!(error instanceof AnalysisFailure)) throw error;
+          failureNote.textContent = `The report of line ${record.line.slice(0, 40)} could not be made: ${error.message}.`;
+          failureNote.hidden = false;
+          return;
+        }
         index = 0;
       }
       const notices = decoder.decode(scan.notices.subarray(scan.noticeStarts[index], scan.noticeStarts[index + 1]));
@@ -211,11 +238,11 @@
   }
   function noticeLinesOf(record) {
     reportOf(record);
-    return record.noticeCache;
+    return record.noticeCache ?? [];
   }
   function blockLinesOf(record) {
     reportOf(record);
-    return record.blockCache;
+    return record.blockCache ?? [];
   }
   function tokenStart(record, i) { return record.scan.starts[record.first + i]; }
   function tokenLength(record, i) { return record.scan.lengths[record.first + i]; }
@@ -279,6 +306,7 @@
       blockLinesBefore[i + 1] = blockLinesBefore[i] + 2 + record.count;
       tokens += record.count;
     }
+    next.end = end;
     next.noticesBefore = noticesBefore;
     next.blockLinesBefore = blockLinesBefore;
     next.tokenCount = tokens;
@@ -357,7 +385,22 @@
     const after = old.starts.subarray(b + 1);
     const into = a + added.length;
     for (let i = 0; i < after.length; ++i) starts[into + i] = after[i] + delta;
-    return indexProgram({ text, lines, starts, records: kept, rescanned: added.length });
+    const next = indexProgram({ text, lines, starts, records: kept, rescanned: added.length });
+    // The counts by category follow the lines replaced, when no line "."
+    // cuts the program before or after the edit.
+    if (old.counts !== undefined && old.end === old.records.length && next.end === next.records.length) {
+      const counts = old.counts.slice();
+      for (let j = a; j <= b; ++j) {
+        const own = countsOf(old.records[j]);
+        for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+      }
+      for (const record of records) {
+        const own = countsOf(record);
+        for (let c = 0; c < counts.length; ++c) counts[c] += own[c];
+      }
+      next.counts = counts;
+    }
+    return next;
   }
 
   // Line r of the report, counted from 0: the listing, the heading, the
@@ -372,14 +415,14 @@
     if (r < 2 * noticesBefore[k]) {
       const n = Math.floor(r / 2);
       const i = lineAt(noticesBefore.subarray(0, k), n);
-      return noticeLinesOf(doc.records[doc.kept[i]])[r - 2 * noticesBefore[i]];
+      return noticeLinesOf(doc.records[doc.kept[i]])[r - 2 * noticesBefore[i]] ?? '';
     }
     r -= 2 * noticesBefore[k];
     const i = lineAt(blockLinesBefore.subarray(0, k), r);
     const within = r - blockLinesBefore[i];
     if (within === 0) return '';
     if (within === 1) return headingOf(i);
-    return blockLinesOf(doc.records[doc.kept[i]])[within - 2];
+    return blockLinesOf(doc.records[doc.kept[i]])[within - 2] ?? '';
   }
   // The whole report, each line ended by a line feed.
   function wholeReport() {
@@ -574,7 +617,6 @@
     if (k < 0) return out + html(line.slice(from, to)) + '</div>';
     const at = indexesOf(record);
     const indexOf = (byte) => (at === null ? Math.min(byte, line.length) : at[byte] ?? line.length);
-    const texts = textsOf(record);
     let done = from;
     // The tokens that end after from: found by halving, tokens' starts rise.
     let low = 0;
@@ -597,7 +639,7 @@
       out += html(line.slice(done, start)) +
         `<span class="${classes[code]}${caret.line === j && caret.token === i ? ' current' : ''}" ` +
         `data-category="${label}" data-column="${column}" data-token="${i}" title="${label}" ` +
-        `aria-label="${label} ${escapeAttribute(texts[i])}">${html(line.slice(start, end))}</span>`;
+        `aria-label="${label} ${escapeAttribute(tokenTextOf(record, i))}">${html(line.slice(start, end))}</span>`;
       done = end;
     }
     return out + html(line.slice(done, to)) + '</div>';
@@ -631,52 +673,60 @@
   const tokenRows = new Map();
   // For a row of many tokens: where each token starts, in pixels from the
   // row's first token, the tokens of hidden categories left out.
-  function tokenPlaces(record) {
+  // Worked out as far as asked for (a row is shown from its start more
+  // often than from its end); the rest of the row's width is estimated from
+  // its texts' sizes until then.
+  const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
+  function tokenPlaces(record, until) {
     const filterKey = [...shownCategories].join(',');
-    if (record.placeCache === undefined || record.placeCache.filterKey !== filterKey) {
-      const texts = textsOf(record);
-      const order = [];
-      const places = [];
-      let x = 0;
-      // Each token: its characters, its padding (.3rem a side) and the gap
-      // (.3rem) after it; brackets around a notice.
-      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
-      for (let i = 0; i < record.count; ++i) {
-        const code = tokenCode(record, i);
-        if (!shownCategories.has(code)) continue;
-        order.push(i);
-        places.push(x);
-        x += (texts[i].length + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
-      }
-      places.push(x);
-      record.placeCache = { filterKey, order, places };
+    let cache = record.placeCache;
+    if (cache === undefined || cache.filterKey !== filterKey) {
+      cache = record.placeCache = { filterKey, order: [], places: [0], next: 0 };
     }
-    return record.placeCache;
+    // Each token: its characters, its padding (.3rem a side) and the gap
+    // (.3rem) after it; brackets around a notice.
+    const { order, places } = cache;
+    let x = places[places.length - 1];
+    while (cache.next < record.count && x <= until) {
+      const i = cache.next++;
+      const code = tokenCode(record, i);
+      if (!shownCategories.has(code)) continue;
+      order.push(i);
+      x += (textSize(record, i) + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
+      places.push(x);
+    }
+    let width = x;
+    if (cache.next < record.count) {
+      const { scan, first, count } = record;
+      const rest = scan.textStarts[first + count] - scan.textStarts[first + cache.next];
+      width += rest * tokenCharWidth + (count - cache.next) * 0.9 * rem;
+    }
+    return { order, places, width };
   }
   function tokenRowHtml(k, sight) {
     const record = doc.records[doc.kept[k]];
-    const texts = textsOf(record);
     let items = '';
     let before = 0;
     let after = 0;
     const shownCount = (i) => shownCategories.has(tokenCode(record, i));
     if (record.count > LONG_ROW) {
-      const { order, places } = tokenPlaces(record);
-      let first = lineAt(places, Math.max(0, sight.left - 80)) ;
-      first = Math.max(0, first - SIDE_MARGIN);
+      const { order, places, width } = tokenPlaces(record, sight.left + sight.width + SIDE_MARGIN * 40);
+      const first = Math.max(0, lineAt(places, Math.max(0, sight.left - 80)) - SIDE_MARGIN);
       const last = Math.min(order.length, lineAt(places, sight.left + sight.width) + SIDE_MARGIN);
       before = places[first];
-      after = places[order.length] - places[last];
+      after = Math.max(0, width - places[last]);
       for (let n = first; n < last; ++n) {
         const i = order[n];
         const code = tokenCode(record, i);
-        items += tokenItem(code, texts[i], code === UNKNOWN ? reasonOf(texts[i]) : '');
+        const text = tokenTextOf(record, i);
+        items += tokenItem(code, text, code === UNKNOWN ? reasonOf(text) : '');
       }
     } else {
       for (let i = 0; i < record.count; ++i) {
         if (!shownCount(i)) continue;
         const code = tokenCode(record, i);
-        items += tokenItem(code, texts[i], code === UNKNOWN ? reasonOf(texts[i]) : '');
+        const text = tokenTextOf(record, i);
+        items += tokenItem(code, text, code === UNKNOWN ? reasonOf(text) : '');
       }
     }
     return `<div class="row" style="top:${k * ROW_HEIGHT}px"><span class="line">Line ${k}</span>` +
@@ -1136,21 +1186,27 @@
       }), text.length > 200000 ? 1000 : 0);
     });
   }
-  // The number of tokens of each category, in the legend.
+  // The number of tokens of each category, in the legend: a record's
+  // counts are kept with it, the program's with the program.
+  function countsOf(record) {
+    if (record.countCache === undefined) {
+      const own = new Float64Array(labels.length);
+      for (let i = 0; i < record.count; ++i) ++own[tokenCode(record, i)];
+      record.countCache = own;
+    }
+    return record.countCache;
+  }
   function showCounts() {
-    const counts = new Float64Array(labels.length);
-    // Counted from the records; a record's counts are kept with it.
-    for (let k = 0; k < doc.kept.length; ++k) {
-      const record = doc.records[doc.kept[k]];
-      if (record.countCache === undefined) {
-        const own = new Float64Array(labels.length);
-        for (let i = 0; i < record.count; ++i) ++own[tokenCode(record, i)];
-        record.countCache = own;
+    if (doc.counts === undefined) {
+      const counts = new Float64Array(labels.length);
+      for (let k = 0; k < doc.kept.length; ++k) {
+        const own = countsOf(doc.records[doc.kept[k]]);
+        for (let c = 0; c < labels.length; ++c) counts[c] += own[c];
       }
-      for (let c = 0; c < labels.length; ++c) counts[c] += record.countCache[c];
+      doc.counts = counts;
     }
     for (const element of legendArea.querySelectorAll('.count')) {
-      element.textContent = String(counts[Number(element.dataset.code)]);
+      element.textContent = String(doc.counts[Number(element.dataset.code)]);
     }
   }
 

@@ -685,10 +685,19 @@ async function settled(page) {
       program: document.getElementById('program').value,
       report: window.lexerPage.report(),
       rescanned: Number(document.body.dataset.rescanned),
+      counts: Object.fromEntries([...document.querySelectorAll('#legend label')].map((label) =>
+        [label.dataset.category, Number(label.querySelector('.count').textContent)])),
     }));
     const analysis = consoleAnalysis(Buffer.from(state.program, 'utf8'));
     if (!Buffer.from(state.report, 'utf8').equals(analysis)) {
       check(false, name, `after edit ${n} (${kind}) the report differs from the console program's for ${JSON.stringify(state.program)}`);
+      break;
+    }
+    // The legend's counts are the report's, label by label.
+    const counted = Object.fromEntries(Object.keys(state.counts).map((label) => [label, 0]));
+    for (const { label } of consoleTokenView(analysis).lines.flat()) ++counted[label];
+    if (JSON.stringify(counted) !== JSON.stringify(state.counts)) {
+      check(false, name, `after edit ${n} (${kind}) the legend counts ${JSON.stringify(state.counts)}, the report ${JSON.stringify(counted)}`);
       break;
     }
     if (oneLine) {
