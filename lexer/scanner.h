@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // scanner.h - the one scanner: finds the tokens of program lines and their
-// categories by the rules of rules.h, for scanProgram and tokenizeLine,
-// each with a sink of its own. Internal to the library; not installed.
+// categories by the rules of rules.h, for scanProgram, tokenizeLine and
+// scanText, each with a sink of its own. Internal to the library; not
+// installed.
 //
 // Many lines are copied into one buffer, each followed by a NUL, which ends
 // every token and literal. For each 64-byte block, 64-bit planes hold one
@@ -36,7 +37,9 @@
 // tokens, so its vectors get their exact size; the walk then takes each
 // token from the starts and ends with std::countr_zero and classifies it as
 // it is stored; its start and end, counted from its line's first byte, give
-// its span.
+// its span. A sink that places tokens by their offset in one text (that
+// of scanText) takes a whole buffer of lines in one walk when they stand
+// one byte apart in the text and none is odd.
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
@@ -296,7 +299,7 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
 // when it has one (a value the loop keeps in registers), else its take().
 template <typename Sink>
 auto writerOf(Sink& sink, std::size_t count) {
-  if constexpr (requires { sink.writer(count); }) {
+  if constexpr (requires(Sink& s, std::size_t n) { s.writer(n); }) {
     return sink.writer(count);
   } else {
     return [&sink](auto&& token, tokenCategory category, tokenSpan span) {
@@ -311,14 +314,23 @@ auto writerOf(Sink& sink, std::size_t count) {
 template <typename Lines, typename Sink>
 void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                Sink& sink) {
+  constexpr bool kChunks = requires(Sink& s, std::size_t n) {
+    s.chunkWriter(n, n);
+  };
   char* const bytes = buffer.bytes;
   std::size_t first = 0;
   while (first < count) {
     std::size_t used = 0;
     std::size_t last = first;
+    bool linear = true;  // each line one byte after the one before
+    const char* after = nullptr;
     for (; last < count; ++last) {
       const std::string_view line = lines[last];
       if (used + line.size() + 1 > buffer.capacity) break;
+      if constexpr (kChunks) {
+        linear = linear && (last == first || line.data() == after + 1);
+        after = line.data() + line.size();
+      }
       std::memcpy(bytes + used, line.data(), line.size());
       used += line.size();
       bytes[used++] = '\0';
@@ -334,6 +346,49 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
 
     bitCursor startAt{buffer.starts};
     bitCursor endAt{buffer.ends};
+    // Takes the next `tokens` tokens, from the buffer offset `from` of the
+    // line that holds them, through put.
+    const auto walk = [&](std::size_t tokens, std::size_t from, auto& put) {
+      for (; tokens > 0; --tokens) {
+        const std::size_t start = startAt.next();
+        const std::string_view text(bytes + start, endAt.next() + 1 - start);
+        // A token here is a piece of its line; a closing quote added to a
+        // literal covers nothing.
+        const tokenSpan span{start - from, text.size()};
+        if (text[0] == '"') {
+          const bool closed = text.size() >= 2 && text.back() == '"';
+          put(foundToken{.bytes = text, .closingQuote = !closed},
+              STRING_LITERAL, span);
+        } else {
+          const foundToken found{
+              .bytes = text, .readable = true, .notLiteral = true};
+          put(found,
+              Sink::kCategories ? categoryOfFound(text.data(), text.size())
+                                : kNotClassified,
+              span);
+        }
+      }
+    };
+    if constexpr (kChunks) {
+      // A sink that places tokens by their offset in one text takes the
+      // tokens of lines that stand in it one byte apart, none of them odd,
+      // in one walk: the buffer's offsets are the text's less a constant.
+      std::size_t tokens = 0;
+      bool isOdd = false;
+      for (std::size_t k = first, from = 0; linear && k < last; ++k) {
+        const std::size_t to = from + std::string_view(lines[k]).size();
+        sink.lineAt(k - first, tokens);
+        tokens += tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
+        linear = !isOdd;
+        from = to + 1;
+      }
+      if (linear) {
+        auto put = sink.chunkWriter(tokens, last - first);
+        walk(tokens, 0, put);
+        first = last;
+        continue;
+      }
+    }
     std::size_t from = 0;  // where the line starts
     for (; first < last; ++first) {
       const std::size_t to = from + std::string_view(lines[first]).size();
@@ -346,25 +401,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       } else {
         sink.begin(tokens);
         auto put = writerOf(sink, tokens);
-        for (; tokens > 0; --tokens) {
-          const std::size_t start = startAt.next();
-          const std::string_view text(bytes + start, endAt.next() + 1 - start);
-          // A token here is a piece of its line; a closing quote added to a
-          // literal covers nothing.
-          const tokenSpan span{start - from, text.size()};
-          if (text[0] == '"') {
-            const bool closed = text.size() >= 2 && text.back() == '"';
-            put(foundToken{.bytes = text, .closingQuote = !closed},
-                STRING_LITERAL, span);
-          } else {
-            const foundToken found{
-                .bytes = text, .readable = true, .notLiteral = true};
-            put(found,
-                Sink::kCategories ? categoryOfFound(text.data(), text.size())
-                                  : kNotClassified,
-                span);
-          }
-        }
+        walk(tokens, from, put);
         sink.end();
       }
       from = to + 1;

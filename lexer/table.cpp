@@ -106,6 +106,19 @@ struct flatSink {
     std::uint8_t* categories;
     std::size_t lineStart;
   };
+  // The tokens of whole lines at a time: lineAt(offset, before) for each
+  // line (`before` tokens of the lines before it), then chunkWriter for all
+  // (`lines` lines, `count` tokens).
+  void lineAt(std::size_t offset, std::size_t before) {
+    table->lineFirstTokens[line + offset] =
+        static_cast<std::uint32_t>(used + before);
+  }
+  tokenWriter chunkWriter(std::size_t count, std::size_t lines) {
+    lineStart = table->lineStarts[line];
+    if (count > room - used) grow(used + count);
+    line += lines;
+    return writer(count);
+  }
   tokenWriter writer(std::size_t count) {
     const tokenWriter out{starts + used, lengths + used, categories + used,
                           lineStart};

@@ -85,6 +85,9 @@ foreach(symbol IN LISTS symbols)
   string(REGEX MATCH "^([A-Za-z]) (.*)$" ignored "${symbol}")
   set(type "${CMAKE_MATCH_1}")
   set(name "${CMAKE_MATCH_2}")
+  # A function that returns a std::string but takes none carries the
+  # string's ABI tag in its name (tokenText[abi:cxx11]): not part of it.
+  string(REGEX REPLACE "\\[abi:[A-Za-z0-9_]+\\]" "" name "${name}")
   string(REGEX REPLACE "^(guard variable|typeinfo|typeinfo name|vtable|VTT) for " "" owner "${name}")
   # A function template's instance is shown with its return type first.
   if(owner MATCHES "^([A-Za-z_][A-Za-z_0-9 ]* )?(std|__gnu_cxx|__cxxabiv1)::"
