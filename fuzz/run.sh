@@ -95,6 +95,12 @@ fi
 target_options() {
   extra=()
   case $1 in
+    # The server's methods as a dictionary, and room for JSON nested past
+    # the server's depth limit of 512.
+    lsp_loop)
+      extra=(-dict="$here/lsp_loop_fuzzer.dict")
+      ((max_len >= 16384)) || extra+=(-max_len=16384)
+      ;;
     *) ;;
   esac
   local name=FUZZ_OPTIONS_$1 more=()
