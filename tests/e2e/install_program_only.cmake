@@ -20,6 +20,12 @@ set(build_type_args)
 if(NOT "${CONFIG}" STREQUAL "")
   set(build_type_args "-DCMAKE_BUILD_TYPE=${CONFIG}")
 endif()
+# A build whose standard library the installed GoogleTest was not built for
+# (libc++, -m32) names the sources to build it from, as this one does: the
+# configure checks it, since the tests are on by default.
+if(NOT "${GTEST_SOURCE_DIR}" STREQUAL "")
+  list(APPEND build_type_args "-DLEXER_GTEST_SOURCE_DIR=${GTEST_SOURCE_DIR}")
+endif()
 run(ignored "${CMAKE_COMMAND}" -S "${SOURCE_DIR}" -B "${build}" ${consumer_args}
     ${build_type_args} "-DCMAKE_INSTALL_PREFIX=${INSTALL_PREFIX}")
 run(ignored "${CMAKE_COMMAND}" --build "${build}" --target lexer_program --parallel 2 ${config_args})
