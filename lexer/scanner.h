@@ -43,6 +43,7 @@
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -314,8 +315,9 @@ auto writerOf(Sink& sink, std::size_t count) {
 template <typename Lines, typename Sink>
 void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
                Sink& sink) {
-  constexpr bool kChunks = requires(Sink& s, std::size_t n) {
+  constexpr bool kChunks = requires(Sink& s, const Lines& l, std::size_t n) {
     s.chunkWriter(n, n);
+    l.bytesFrom(n);
   };
   char* const bytes = buffer.bytes;
   std::size_t first = 0;
@@ -324,12 +326,23 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
     std::size_t last = first;
     bool linear = true;  // each line one byte after the one before
     const char* after = nullptr;
+    if constexpr (kChunks) {
+      // The text from the first line on, as far as the buffer holds: while
+      // lines stand one byte apart, that byte only is to become a NUL.
+      std::memcpy(bytes, std::string_view(lines[first]).data(),
+                  std::min(buffer.capacity, lines.bytesFrom(first)));
+    }
     for (; last < count; ++last) {
       const std::string_view line = lines[last];
       if (used + line.size() + 1 > buffer.capacity) break;
       if constexpr (kChunks) {
         linear = linear && (last == first || line.data() == after + 1);
         after = line.data() + line.size();
+        if (linear) {
+          used += line.size();
+          bytes[used++] = '\0';
+          continue;
+        }
       }
       std::memcpy(bytes + used, line.data(), line.size());
       used += line.size();

@@ -27,6 +27,8 @@ struct textLines {
     const std::size_t start = starts[line];
     return {text + start, contentEnd(line) - start};
   }
+  // The bytes of the text from line k's start to the text's end.
+  std::size_t bytesFrom(std::size_t line) const { return size - starts[line]; }
   // Where line k's bytes end: at its line end, a carriage return before a
   // line feed belonging to it, or at the text's end.
   std::size_t contentEnd(std::size_t line) const {
