@@ -130,15 +130,27 @@ struct flatSink {
 
   // Once some of the text is scanned, its tokens a byte so far, with a
   // little to spare, give the room for the whole text: one or two moves of
-  // the arrays, not one for each doubling.
+  // the arrays, not one for each doubling. The room is reserved, and the
+  // arrays sized into it a piece at a time, so that each piece is zeroed
+  // just before its tokens are written, while it is in the cache.
   void grow(std::size_t needed) {
-    std::size_t next = std::max({needed, room + room / 2, std::size_t{4096}});
-    if (lineStart >= 16384) {
-      const std::uint64_t estimate =
-          std::uint64_t{used} * table->textSize / lineStart;
-      next = std::max(next, static_cast<std::size_t>(estimate + estimate / 16));
+    std::size_t reserved = std::min({table->tokenStarts.capacity(),
+                                     table->tokenLengths.capacity(),
+                                     table->tokenCategories.capacity()});
+    if (needed > reserved) {
+      reserved = std::max({needed, reserved + reserved / 2, std::size_t{4096}});
+      if (lineStart >= 16384) {
+        const std::uint64_t estimate =
+            std::uint64_t{used} * table->textSize / lineStart;
+        reserved = std::max(reserved,
+                            static_cast<std::size_t>(estimate + estimate / 16));
+      }
+      table->tokenStarts.reserve(reserved);
+      table->tokenLengths.reserve(reserved);
+      table->tokenCategories.reserve(reserved);
     }
-    room = next;
+    constexpr std::size_t kPieceTokens = 16384;
+    room = std::min(reserved, std::max(needed, used + kPieceTokens));
     table->tokenStarts.resize(room);
     table->tokenLengths.resize(room);
     table->tokenCategories.resize(room);
