@@ -22,6 +22,8 @@
   const programArea = document.getElementById('program');
   const sourceView = document.getElementById('source-view');
   const sourceLayer = sourceView.firstElementChild;
+  const numberColumn = document.getElementById('line-numbers');
+  const numberLayer = numberColumn.firstElementChild;
   const reportArea = document.getElementById('report');
   const reportSizer = reportArea.firstElementChild;
   const tokenArea = document.getElementById('tokens');
@@ -607,6 +609,7 @@
   // row; a long line only across what is in sight.
   let sourceBuilt = null;
   const sourceRows = new Map();
+  const numberRows = new Map();
   function sourceLineHtml(j, from, to) {
     const record = doc.records[j];
     const { line } = record;
@@ -652,7 +655,13 @@
   function showSource(rebuild, sight = sightOf(programArea)) {
     if (doc === null) return;
     sourceLayer.style.transform = `translate(${-sight.left}px, ${-sight.top}px)`;
+    numberLayer.style.transform = `translateY(${-sight.top}px)`;
     const [first, last] = linesInSight(sight.top, sight.height, LINE_HEIGHT, doc.lines.length);
+    // The line numbers of the same lines, as wide as the last one's.
+    const width = `${String(Math.max(1, doc.lines.length)).length}ch`;
+    if (numberColumn.style.width !== width) numberColumn.style.width = width;
+    showRows(numberRows, numberLayer, first, last, (j) => j,
+      (j) => `<div class="line-number" data-number="${j + 1}" style="top:${j * LINE_HEIGHT}px"></div>`);
     const windows = new Map();
     for (let j = first; j < last; ++j) {
       if (doc.lines[j].length > LONG_LINE) windows.set(j, charactersInSight(doc.records[j], sight.left, sight.width));

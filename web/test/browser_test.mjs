@@ -533,6 +533,72 @@ function programOf(lineCount) {
   }
   return lines.slice(0, lineCount).join('\n') + '\n';
 }
+// The line numbers beside the program: those in sight are the numbers of
+// the text area's lines in sight, each at its line's height, after typing
+// and after scrolling a long program; they are no text of the page.
+{
+  const name = 'line numbers';
+  const numbersInSight = () => page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const area = document.getElementById('program');
+    const column = document.getElementById('line-numbers');
+    const box = column.getBoundingClientRect();
+    const areaBox = area.getBoundingClientRect();
+    const shown = [];
+    const misplaced = [];
+    for (const element of column.querySelectorAll('.line-number')) {
+      const r = element.getBoundingClientRect();
+      if (r.bottom <= box.top || r.top >= box.bottom) continue;
+      const number = Number(element.dataset.number);
+      shown.push(number);
+      const line = document.querySelector(`#source-view [data-line="${number - 1}"]`);
+      if (line === null || Math.abs(line.getBoundingClientRect().top - r.top) > 0.5) misplaced.push(number);
+    }
+    shown.sort((a, b) => a - b);
+    // The text area's lines in sight: below its border and padding, by its
+    // scrolling, as far as its last line.
+    const count = area.value.split('\n').length;
+    const top = areaBox.top + area.clientTop + 8 - area.scrollTop;
+    const expected = [];
+    for (let j = 0; j < count; ++j) {
+      if (top + 20 * (j + 1) > areaBox.top && top + 20 * j < areaBox.bottom) expected.push(j + 1);
+    }
+    return { shown, expected, misplaced, text: column.textContent, focusable: column.tabIndex >= 0 || column.querySelector('[tabindex]') !== null };
+  });
+  const checkNumbers = (when, got) => {
+    check(JSON.stringify(got.shown) === JSON.stringify(got.expected), name,
+      `${when}: numbers ${JSON.stringify(got.shown)} where the lines in sight are ${JSON.stringify(got.expected)}`);
+    check(got.misplaced.length === 0, name, `${when}: numbers beside no line of theirs: ${JSON.stringify(got.misplaced)}`);
+    check(got.text === '' && !got.focusable, name, `${when}: the numbers are text (${JSON.stringify(got.text.slice(0, 40))}) or take focus`);
+  };
+  await page.setViewport({ width: 1100, height: 900 });
+  await page.goto('about:blank');
+  await page.goto(pageUrl + '#');
+  let view = await shown(page);
+  await page.focus('#program');
+  await page.keyboard.type('x = 1;');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('y = x + 2;');
+  view = await shownAfter(page, view, { full: false });
+  let got = await numbersInSight();
+  check(JSON.stringify(got.shown) === '[1,2,3]', name, `after typing three lines the numbers are ${JSON.stringify(got.shown)}`);
+  checkNumbers('after typing', got);
+  // A long program, scrolled into its middle and to its end.
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from(programOf(3000))));
+  await shown(page, 1, { full: false });
+  for (const to of [20 * 1500 + 7, 1e9]) {
+    await page.evaluate((to) => { document.getElementById('program').scrollTop = to; }, to);
+    got = await numbersInSight();
+    check(got.shown.length > 5 && got.shown[0] > 1000, name, `scrolled to ${to}: the numbers are ${JSON.stringify(got.shown)}`);
+    checkNumbers(`scrolled to ${to}`, got);
+    const built = await page.evaluate(() => document.querySelectorAll('#line-numbers .line-number').length);
+    check(built < 200, name, `scrolled to ${to}: ${built} line numbers built for 3,000 lines`);
+  }
+  results.push(`${name}: ${JSON.stringify(got.shown.slice(0, 3))}… in sight at the end`);
+}
+
 for (const width of [1100, 390]) {
   const name = `layout at ${width} px`;
   await page.setViewport({ width, height: 900 });
