@@ -33,6 +33,7 @@
   const linkNote = document.getElementById('link-note');
   const readNote = document.getElementById('read-note');
   const failureNote = document.getElementById('failure');
+  const sizeNote = document.getElementById('size-note');
   const statusLine = document.getElementById('status');
   const caretLine = document.getElementById('caret');
   const announcer = document.getElementById('announce');
@@ -66,6 +67,9 @@
   const LONGEST_LINKED_PROGRAM = 8 * 1024 * 1024;
   // The report is put whole into the plain-text view up to this size.
   const PLAIN_REPORT_LIMIT = 4 * 1024 * 1024;
+  // Past this many characters of program the page says how it keeps a
+  // large program usable.
+  const LARGE_PROGRAM = 1000000;
 
   // The console dialogue's own lines around the analysis: the listing line
   // of each program line ("Line[", its index, "].", a tab, the line) and the
@@ -1169,6 +1173,7 @@
       `${lines} ${lines === 1 ? 'line' : 'lines'}, ` +
       `${tokenCount} ${tokenCount === 1 ? 'token' : 'tokens'}, ` +
       `${noticeCount} unrecognised`;
+    showSize();
     showCounts();
     showProblems();
     showPlainReport();
@@ -1194,6 +1199,16 @@
         linkNote.hidden = false;
       }), text.length > 200000 ? 1000 : 0);
     });
+  }
+  // A large program's line: what the page does to stay usable at its size.
+  function showSize() {
+    const size = doc.text.length;
+    sizeNote.hidden = size <= LARGE_PROGRAM;
+    if (sizeNote.hidden) return;
+    sizeNote.textContent = `This program is ${(size / 1e6).toFixed(1)} million characters: the views build only what is ` +
+      `in sight, the problems list gives the first ${PROBLEMS_SHOWN}, the plain-text report holds up to ` +
+      `${PLAIN_REPORT_LIMIT.toLocaleString('en')} characters (copy and download give it whole), and the address follows ` +
+      'the program once the typing pauses for a second.';
   }
   // The number of tokens of each category, in the legend: a record's
   // counts are kept with it, the program's with the program.

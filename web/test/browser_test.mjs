@@ -599,6 +599,43 @@ function programOf(lineCount) {
   results.push(`${name}: ${JSON.stringify(got.shown.slice(0, 3))}… in sight at the end`);
 }
 
+// A large program: past 1,000,000 characters one line says what the page
+// does at that size; at 1,000,000 and below there is none. Crossed both
+// ways by editing.
+{
+  const name = 'large program';
+  const sizeLine = () => page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const note = document.getElementById('size-note');
+    return { hidden: note.hidden, text: note.textContent, size: document.getElementById('program').value.length };
+  });
+  const large = programOf(20000).slice(0, 1000000) + 'z';
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from(large)));
+  let view = await shown(page, 1, { full: false });
+  let got = await sizeLine();
+  check(got.size === 1000001 && !got.hidden && got.text.startsWith('This program is 1.0 million characters: the views build only') &&
+    got.text.includes('4,194,304 characters'), name, `at ${got.size} characters the page says ${JSON.stringify(got.hidden ? null : got.text)}`);
+  results.push(`${name}: ${JSON.stringify(got.text)}`);
+  await page.focus('#program');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  view = await shownAfter(page, view, { full: false });
+  got = await sizeLine();
+  check(got.size === 1000000 && got.hidden, name, `at ${got.size} characters the size line is ${got.hidden ? 'hidden' : 'shown'}`);
+  await page.keyboard.type('zz');
+  view = await shownAfter(page, view, { full: false });
+  got = await sizeLine();
+  check(got.size === 1000002 && !got.hidden, name, `typed past the size, at ${got.size} characters, the size line is hidden`);
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from(large.slice(0, 999999))));
+  await shown(page, 1, { full: false });
+  got = await sizeLine();
+  check(got.size === 999999 && got.hidden, name, `opened at ${got.size} characters the size line is ${got.hidden ? 'hidden' : 'shown'}`);
+}
+
 for (const width of [1100, 390]) {
   const name = `layout at ${width} px`;
   await page.setViewport({ width, height: 900 });
