@@ -10,7 +10,8 @@
 #         -DSPANS=lexer_spans "-DFIXTURES=dir;..." -DVERSION=x.y.z -P vscode_test.cmake
 #
 # Where `npm ci` fails (no network, no registry), the test says so and is
-# skipped, except under CI (CI=true), where it fails.
+# skipped, except under CI (CI=true), where it fails. The package test is
+# skipped, with its reason, under a node older than vsce needs (20).
 
 function(run)
   execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK}
@@ -51,6 +52,15 @@ if(MODE STREQUAL "grammar")
     message(FATAL_ERROR "the grammar and the library differ")
   endif()
 elseif(MODE STREQUAL "package")
+  # vsce runs on node 20 or newer (a module it loads uses node's global
+  # File); Debian 12's own node is 18, so there the package cannot be made.
+  run(${NODE} --version)
+  string(REGEX MATCH "^v([0-9]+)" _ "${output}")
+  if(CMAKE_MATCH_1 STREQUAL "" OR CMAKE_MATCH_1 LESS 20)
+    string(STRIP "${output}" node_version)
+    message("editors test skipped: `vsce package` needs node 20 or newer, and ${NODE} is ${node_version}")
+    return()
+  endif()
   file(GLOB old ${WORK}/*.vsix)
   if(old)
     file(REMOVE ${old})
