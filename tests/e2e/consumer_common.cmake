@@ -86,3 +86,20 @@ function(expect_consumer_output program)
     fail("${program} wrote:\n${consumer_out}\nexpected:\n${consumer_expected}")
   endif()
 endfunction()
+
+# Runs the program installed in the prefix on an empty program and
+# compares its whole transcript, byte for byte, with the fixtures'.
+function(expect_installed_transcript prefix)
+  execute_process(COMMAND ${EMULATOR} "${prefix}/${INSTALL_BINDIR}/${PROGRAM_NAME}"
+    INPUT_FILE "${FIXTURE_DIR}/fixtures/empty_program.in"
+    OUTPUT_FILE "${work}/program.out"
+    RESULT_VARIABLE rc ERROR_VARIABLE program_err)
+  file(READ "${work}/program.out" program_out HEX)
+  file(READ "${FIXTURE_DIR}/sample_analysis.out" sample HEX)
+  file(READ "${FIXTURE_DIR}/fixtures/empty_program.out" rest HEX)
+  if(NOT rc EQUAL 0 OR NOT program_err STREQUAL ""
+     OR NOT program_out STREQUAL "${sample}${rest}")
+    fail("installed program: status ${rc}, output (hex):\n${program_out}\n"
+         "--- expected (hex):\n${sample}${rest}\n--- stderr:\n${program_err}")
+  endif()
+endfunction()

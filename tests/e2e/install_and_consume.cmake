@@ -36,18 +36,7 @@ if(NOT installed_header STREQUAL built_header)
 endif()
 
 # 3. The installed program gives the whole transcript of an empty program.
-execute_process(COMMAND ${EMULATOR} "${prefix}/${INSTALL_BINDIR}/${PROGRAM_NAME}"
-  INPUT_FILE "${FIXTURE_DIR}/fixtures/empty_program.in"
-  OUTPUT_FILE "${work}/program.out"
-  RESULT_VARIABLE rc ERROR_VARIABLE program_err)
-file(READ "${work}/program.out" program_out HEX)
-file(READ "${FIXTURE_DIR}/sample_analysis.out" sample HEX)
-file(READ "${FIXTURE_DIR}/fixtures/empty_program.out" rest HEX)
-if(NOT rc EQUAL 0 OR NOT program_err STREQUAL ""
-   OR NOT program_out STREQUAL "${sample}${rest}")
-  fail("installed program: status ${rc}, output (hex):\n${program_out}\n"
-       "--- expected (hex):\n${sample}${rest}\n--- stderr:\n${program_err}")
-endif()
+expect_installed_transcript("${prefix}")
 
 if(CONSUME STREQUAL "package")
   # 4. A separate project finds the package in the prefix and nowhere else.

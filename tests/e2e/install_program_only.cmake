@@ -41,16 +41,7 @@ set(SERVER_NAME "")
 expected_install_tree(expected ${per_config_targets})
 expect_files("installed files after a build of the program alone" "${installed}" "${expected}")
 
-execute_process(COMMAND ${EMULATOR} "${prefix}/${INSTALL_BINDIR}/${PROGRAM_NAME}"
-  INPUT_FILE "${FIXTURE_DIR}/fixtures/empty_program.in"
-  OUTPUT_FILE "${work}/program.out"
-  RESULT_VARIABLE rc ERROR_VARIABLE program_err)
-file(READ "${work}/program.out" program_out HEX)
-file(READ "${FIXTURE_DIR}/sample_analysis.out" sample HEX)
-file(READ "${FIXTURE_DIR}/fixtures/empty_program.out" rest HEX)
-if(NOT rc EQUAL 0 OR NOT program_err STREQUAL "" OR NOT program_out STREQUAL "${sample}${rest}")
-  fail("installed program: status ${rc}, output (hex):\n${program_out}\n--- stderr:\n${program_err}")
-endif()
+expect_installed_transcript("${prefix}")
 
 file(REMOVE_RECURSE "${work}")
 message(STATUS "a build of the program alone installs what it built")

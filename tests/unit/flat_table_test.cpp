@@ -215,15 +215,9 @@ TEST(FlatTable, TokenTextsOfOddLines) {
 }
 
 TEST(FlatTable, CategoryLabels) {
-  const char* const labels[] = {
-      "KEYWORD",          "ID_NAME",           "ASSIGNEMT_OP",
-      "NUMERICAL_OP",     "LOGICAL_OP",        "RELATIONAL_OP",
-      "NUMERICAL_LITERAL", "STRING_LITERAL",   "COLON",
-      "SEMICOLON",        "COMMA",             "LEFT_PARENTHESIS",
-      "RIGHT_PARENTHESIS", "LEFT_CURLYBRACE",  "RIGHT_CURLYBRACE",
-      "COMMENT",          "UNKNOWN"};
   for (int code = 0; code <= UNKNOWN; ++code) {
-    EXPECT_STREQ(categoryLabel(static_cast<tokenCategory>(code)), labels[code]);
+    EXPECT_EQ(categoryLabel(static_cast<tokenCategory>(code)),
+              expectedOutput::labelOf(code));
   }
   for (const int code : {-1, 17, 255, 1 << 30}) {
     EXPECT_STREQ(categoryLabel(static_cast<tokenCategory>(code)), "UNKNOWN");
