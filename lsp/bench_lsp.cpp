@@ -191,6 +191,13 @@ long peakKib() {
   return 0;
 }
 
+// Makes the peak resident memory the present one (Linux; elsewhere the
+// peak stays the process's).
+void resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5\n";
+}
+
 // One line of `x = y + 1; ` repeated to 337 KB with a comment holding
 // "é" at its end, in a document of a few lines: a letter typed at the
 // line's start and taken away, with its delta request, in each encoding.
@@ -241,7 +248,11 @@ void memory() {
            {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "lx"}, {"version", 1}, {"text", text}}}}}}
           .dump();
   std::string().swap(text);
+  // The peak from here on: the message (the body a server is handed) and
+  // whatever the open adds to it.
   const long atStart = peakKib();
+  resetPeak();
+  const long bodyKib = static_cast<long>(open.size() >> 10);
   countingBuffer counted;
   std::ostream out(&counted);
   std::ostream log(nullptr);
@@ -251,10 +262,11 @@ void memory() {
   session.handle(open);
   const double took = millisecondsSince(start);
   const lexer_lsp::document& doc = session.documents().at(kUri).doc;
+  const long peak = peakKib();
   std::printf("64 MiB of \"x = 1 @\": %zu lines, open %.0f ms, %zu bytes written, peak resident %ld MiB "
-              "(%ld MiB before the open, the message included), %.1f bytes a line beside the text\n",
-              doc.lineCount(), took, counted.bytes, peakKib() / 1024, atStart / 1024,
-              static_cast<double>(doc.overheadBytes()) / static_cast<double>(doc.lineCount()));
+              "= %.2f x the body (%ld MiB before the open, the message included), %.1f bytes a line beside the text\n",
+              doc.lineCount(), took, counted.bytes, peak / 1024, static_cast<double>(peak) / static_cast<double>(bodyKib),
+              atStart / 1024, static_cast<double>(doc.overheadBytes()) / static_cast<double>(doc.lineCount()));
 }
 
 }  // namespace

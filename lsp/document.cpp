@@ -102,9 +102,97 @@ void document::cut(std::string_view text, bool endsDocument, std::size_t blockLi
   }
 }
 
+void document::slice(const flatTokenTable& piece, std::string_view text, std::size_t firstLine,
+                     std::size_t endLine, bool last, block& b) {
+  const std::size_t textStart = piece.lineStarts[firstLine];
+  const std::size_t textEnd = last ? text.size() : piece.lineStarts[endLine];
+  const std::size_t firstToken = piece.lineFirstTokens[firstLine];
+  const std::size_t endToken = last ? piece.tokenCount() : piece.lineFirstTokens[endLine];
+  b.text.assign(text.substr(textStart, textEnd - textStart));
+  flatTokenTable& t = b.table;
+  const auto offsets = [](const std::vector<std::uint32_t>& from, std::size_t first, std::size_t end,
+                          std::size_t less, std::vector<std::uint32_t>& into) {
+    into.resize(end - first);
+    const std::uint32_t minus = static_cast<std::uint32_t>(less);
+    for (std::size_t i = first; i < end; ++i) into[i - first] = from[i] - minus;
+  };
+  offsets(piece.tokenStarts, firstToken, endToken, textStart, t.tokenStarts);
+  t.tokenLengths.assign(piece.tokenLengths.begin() + static_cast<std::ptrdiff_t>(firstToken),
+                        piece.tokenLengths.begin() + static_cast<std::ptrdiff_t>(endToken));
+  t.tokenCategories.assign(piece.tokenCategories.begin() + static_cast<std::ptrdiff_t>(firstToken),
+                           piece.tokenCategories.begin() + static_cast<std::ptrdiff_t>(endToken));
+  // A block other than the last keeps the empty line its last line end
+  // opens, as a scan of its text alone gives.
+  const std::size_t tableEnd = last ? endLine : endLine + 1;
+  offsets(piece.lineStarts, firstLine, tableEnd, textStart, t.lineStarts);
+  offsets(piece.lineFirstTokens, firstLine, tableEnd, firstToken, t.lineFirstTokens);
+  t.textSize = b.text.size();
+  b.lines = static_cast<std::uint32_t>(endLine - firstLine);
+  count(b);
+}
+
+void document::count(block& b) {
+  std::uint32_t unknowns = 0, semantic = 0;
+  const flatTokenTable& t = b.table;
+  for (std::size_t k = 0; k < t.tokenCount(); ++k) {
+    const tokenCategory category = t.category(k);
+    unknowns += category == UNKNOWN ? 1u : 0u;
+    semantic += tokenTypeOf(category) >= 0 && t.tokenLengths[k] > 0 ? 1u : 0u;
+  }
+  b.unknowns = unknowns;
+  b.semantic = semantic;
+  b.ascii = allAscii(b.text);
+}
+
+void document::build(std::string_view text, std::vector<std::unique_ptr<block>>& into) {
+  // The text is scanned a piece at a time, each piece whole lines, and
+  // each piece's table is cut into blocks: one scan of every byte, in
+  // room that stays the same size.
+  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+  flatTokenTable piece;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t stop = text.size();
+    if (text.size() - start > kPieceBytes) {
+      // At the first line feed after the piece's size, so that a carriage
+      // return and the line feed after it stay together.
+      const std::size_t feed = text.find('\n', start + kPieceBytes);
+      if (feed != std::string_view::npos) stop = feed + 1;
+    }
+    const bool lastPiece = stop == text.size();
+    const std::string_view bytes = text.substr(start, stop - start);
+    if (!scanText(bytes.data(), bytes.size(), ANY_LINE_END, piece))
+      throw std::length_error("a document of 4 GiB or more");
+    // The piece's lines, less the empty one after its last line end
+    // when the document goes on: that one is the next piece's first.
+    const std::size_t lines = piece.lineCount() - (lastPiece ? 0 : 1);
+    std::size_t line = 0;
+    while (line < lines) {
+      // Up to kBlockLines lines, or kBlockBytes at a line end.
+      std::size_t end = line;
+      const std::size_t blockStart = piece.lineStarts[line];
+      while (end < lines) {
+        ++end;
+        if (end - line == kBlockLines) break;
+        if (end < piece.lineCount() && piece.lineStarts[end] - blockStart >= kBlockBytes) break;
+      }
+      // The document's empty last line, after its last line end, goes
+      // with the block before it.
+      if (lastPiece && end + 1 == lines && piece.lineStarts[end] == bytes.size()) end = lines;
+      const bool lastBlock = lastPiece && end == lines;
+      auto fresh = std::make_unique<block>();
+      slice(piece, bytes, line, end, lastBlock, *fresh);
+      into.push_back(std::move(fresh));
+      line = end;
+    }
+    if (lastPiece) break;
+    start = stop;
+  }
+}
+
 void document::replaceAll(std::string_view text) {
   std::vector<std::unique_ptr<block>> fresh;
-  cut(text, true, kBlockLines, fresh);
+  build(text, fresh);
   std::vector<blockIndex> index(fresh.size() + 1);
   for (std::size_t i = 0; i < fresh.size(); ++i)
     index[i] = {0, 0, 0, fresh[i]->lines, fresh[i]->unknowns, fresh[i]->semantic};

@@ -162,6 +162,10 @@ class document {
   };
 
   static void fill(block& b, std::string_view text, bool last, flatTokenTable& scratch);
+  static void slice(const flatTokenTable& piece, std::string_view text, std::size_t firstLine,
+                    std::size_t endLine, bool last, block& b);
+  static void count(block& b);
+  static void build(std::string_view text, std::vector<std::unique_ptr<block>>& into);
   static void cut(std::string_view text, bool endsDocument, std::size_t blockLines,
                   std::vector<std::unique_ptr<block>>& into);
   place find(std::size_t line) const;
