@@ -148,7 +148,6 @@ void document::build(std::string_view text, std::vector<std::unique_ptr<block>>&
   // The text is scanned a piece at a time, each piece whole lines, and
   // each piece's table is cut into blocks: one scan of every byte, in
   // room that stays the same size.
-  constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
   flatTokenTable piece;
   std::size_t start = 0;
   for (;;) {

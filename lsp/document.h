@@ -70,6 +70,10 @@ class document {
   // Lines per block: an edit rescans at least this many lines, and the
   // index of blocks has one entry for this many lines.
   static constexpr std::size_t kBlockLines = 64;
+  // A whole text is scanned in pieces of about this many bytes, each
+  // ended at the first line feed after it, and each piece is cut into
+  // blocks.
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
   // The document holding text, every line scanned.
   explicit document(std::string_view text);

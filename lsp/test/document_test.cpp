@@ -132,6 +132,52 @@ TEST(DocumentBlocks, LinesAndEditsAcrossTheSeamOfTwoBlocks) {
   }
 }
 
+// A whole text is scanned a piece at a time; the lines and tokens about
+// each piece's seam must be those the same text gets when an edit brings
+// it in, which scans block by block.
+TEST(DocumentBlocks, AWholeTextReadsTheSameAcrossTheSeamOfItsPieces) {
+  const std::size_t piece = document::kPieceBytes;
+  // Lines of `line` up to `size` bytes or just past, then `tail`.
+  const auto text = [](const std::string& line, std::size_t size, const std::string& tail) {
+    std::string all;
+    while (all.size() < size) all += line;
+    return all + tail;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"LF lines, a line feed just at the seam", text("x = 1\n", piece - 5, "y\n")},
+      {"CRLF lines, the seam between CR and LF", text("x @ 1\r\n", piece - 6, "z")},
+      {"CRLF lines, the seam on the CR", text("ab\r\n", piece - 2, "q\r\n")},
+      {"lone CRs across the seam", text("x = 1\n", piece - 100, text("w\r", 300, "\n_ = 2"))},
+      {"no line feed after the seam", text("x = 1 + 2 + 3 + 4\n", piece - 10, text("v\r", 100, ""))},
+      {"the text ends at a line feed past the seam", text("abcdef = 123456\n", piece, "")},
+      {"a long line over the seam", text("c = 3\n", piece - 20, std::string(4000, 'x') + "\n\"open")},
+      {"two pieces and more", text("if (a <= 2) { display \"s\" } // k\n", 2 * piece + 7, "\xC3\xA9")},
+  };
+  for (const auto& c : cases) {
+    const document whole(c.text);
+    document edited("");
+    edited.replace({0, 0}, {0, 0}, c.text, positionEncoding::utf8);
+    ASSERT_EQ(whole.text(), c.text) << c.name;
+    ASSERT_EQ(whole.lineCount(), edited.lineCount()) << c.name;
+    EXPECT_EQ(whole.unknownCount(), edited.unknownCount()) << c.name;
+    EXPECT_EQ(whole.semanticTotal(), edited.semanticTotal()) << c.name;
+    for (std::size_t line = 0; line < whole.lineCount(); ++line) {
+      ASSERT_EQ(whole.line(line), edited.line(line)) << c.name << " line " << line;
+      ASSERT_EQ(whole.tokenCount(line), edited.tokenCount(line)) << c.name << " line " << line;
+      for (std::size_t k = 0; k < whole.tokenCount(line); ++k) {
+        const lexer_lsp::lineToken a = whole.token(line, k), b = edited.token(line, k);
+        ASSERT_TRUE(a.column == b.column && a.length == b.length && a.category == b.category)
+            << c.name << " line " << line << " token " << k;
+      }
+      ASSERT_EQ(whole.unknownsBefore(line), edited.unknownsBefore(line)) << c.name << " line " << line;
+      ASSERT_EQ(whole.semanticBefore(line), edited.semanticBefore(line)) << c.name << " line " << line;
+    }
+  }
+}
+
 TEST(DocumentEdits, ReplaceTheRangeAndJoinLineEndsAsTheTextNowReads) {
   const struct {
     const char* name;
