@@ -27,6 +27,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/generate_program.h"
@@ -238,10 +239,12 @@ void longLine(int keystrokes) {
 }
 
 void memory() {
+  // As many lines as make the message's body just fit the 64 MiB taken:
+  // a line is 9 bytes there, its line feed written as an escape.
   std::string text;
-  const std::size_t size = std::size_t{64} << 20;
-  text.reserve(size);
-  while (text.size() + 8 <= size) text += "x = 1 @\n";
+  const std::size_t lines = ((std::size_t{64} << 20) - 200) / 9;
+  text.reserve(lines * 8);
+  for (std::size_t i = 0; i < lines; ++i) text += "x = 1 @\n";
   std::string open =
       json{{"jsonrpc", "2.0"},
            {"method", "textDocument/didOpen"},
@@ -259,7 +262,7 @@ void memory() {
   lexer_lsp::server session(out, log);
   session.handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})");
   const auto start = clock_type::now();
-  session.handle(open);
+  session.handle(std::move(open));
   const double took = millisecondsSince(start);
   const lexer_lsp::document& doc = session.documents().at(kUri).doc;
   const long peak = peakKib();

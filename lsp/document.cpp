@@ -48,7 +48,23 @@ int tokenTypeOf(tokenCategory category) {
   }
 }
 
-document::document(std::string_view text) { replaceAll(text); }
+document::document(std::string_view text, std::size_t tableBudget) : tableBudget_(tableBudget) { replaceAll(text); }
+
+std::size_t document::tableBytes(const flatTokenTable& t) {
+  return t.tokenStarts.capacity() * 4 + t.tokenLengths.capacity() * 4 + t.tokenCategories.capacity() +
+         t.lineStarts.capacity() * 4 + t.lineFirstTokens.capacity() * 4;
+}
+
+const flatTokenTable& document::tableOf(const block& b) const {
+  if (b.tabled) return b.table;
+  if (rescanned_ != &b || rescannedSerial_ != b.serial) {
+    rescanned_ = nullptr;
+    scanText(b.text.data(), b.text.size(), ANY_LINE_END, rescan_);
+    rescanned_ = &b;
+    rescannedSerial_ = b.serial;
+  }
+  return rescan_;
+}
 
 void document::fill(block& b, std::string_view text, bool last, flatTokenTable& scratch) {
   b.text.assign(text);
@@ -144,12 +160,13 @@ void document::count(block& b) {
   b.ascii = allAscii(b.text);
 }
 
-void document::build(std::string_view text, std::vector<std::unique_ptr<block>>& into) {
+void document::build(std::string_view text, std::size_t tableBudget, std::vector<std::unique_ptr<block>>& into) {
   // The text is scanned a piece at a time, each piece whole lines, and
   // each piece's table is cut into blocks: one scan of every byte, in
   // room that stays the same size.
   flatTokenTable piece;
   std::size_t start = 0;
+  std::size_t kept = 0;  // bytes of the blocks' tables
   for (;;) {
     std::size_t stop = text.size();
     if (text.size() - start > kPieceBytes) {
@@ -181,6 +198,15 @@ void document::build(std::string_view text, std::vector<std::unique_ptr<block>>&
       const bool lastBlock = lastPiece && end == lines;
       auto fresh = std::make_unique<block>();
       slice(piece, bytes, line, end, lastBlock, *fresh);
+      const std::size_t bytesOfTable = tableBytes(fresh->table);
+      if (kept + bytesOfTable > tableBudget) {
+        // Past the budget a block keeps its counts only, and is scanned
+        // again when its tokens are asked for.
+        fresh->table = flatTokenTable();
+        fresh->tabled = false;
+      } else {
+        kept += bytesOfTable;
+      }
       into.push_back(std::move(fresh));
       line = end;
     }
@@ -191,7 +217,7 @@ void document::build(std::string_view text, std::vector<std::unique_ptr<block>>&
 
 void document::replaceAll(std::string_view text) {
   std::vector<std::unique_ptr<block>> fresh;
-  build(text, fresh);
+  build(text, tableBudget_, fresh);
   std::vector<blockIndex> index(fresh.size() + 1);
   for (std::size_t i = 0; i < fresh.size(); ++i)
     index[i] = {0, 0, 0, fresh[i]->lines, fresh[i]->unknowns, fresh[i]->semantic};
@@ -231,13 +257,14 @@ document::place document::find(std::size_t line) const {
   return {b, line - index_[b].firstLine};
 }
 
-std::size_t document::lineStart(place p) const { return blocks_[p.block]->table.lineStarts[p.line]; }
+std::size_t document::lineStart(place p) const { return tableOf(*blocks_[p.block]).lineStarts[p.line]; }
 
 std::size_t document::lineEnd(place p) const {
   const block& b = *blocks_[p.block];
-  if (p.line + 1 >= b.table.lineCount()) return b.text.size();
-  std::size_t end = b.table.lineStarts[p.line + 1] - 1;
-  if (b.text[end] == '\n' && end > b.table.lineStarts[p.line] && b.text[end - 1] == '\r') --end;
+  const flatTokenTable& table = tableOf(b);
+  if (p.line + 1 >= table.lineCount()) return b.text.size();
+  std::size_t end = table.lineStarts[p.line + 1] - 1;
+  if (b.text[end] == '\n' && end > table.lineStarts[p.line] && b.text[end - 1] == '\r') --end;
   return end;
 }
 
@@ -249,13 +276,13 @@ std::string_view document::line(std::size_t index) const {
 
 std::size_t document::tokenCount(std::size_t line) const {
   const place p = find(line);
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   return table.lineTokenEnd(p.line) - table.lineFirstTokens[p.line];
 }
 
 lineToken document::token(std::size_t line, std::size_t k) const {
   const place p = find(line);
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   const std::size_t t = table.lineFirstTokens[p.line] + k;
   return {table.tokenStarts[t] - table.lineStarts[p.line], table.tokenLengths[t], table.category(t)};
 }
@@ -263,14 +290,15 @@ lineToken document::token(std::size_t line, std::size_t k) const {
 std::string document::tokenText(std::size_t line, std::size_t k) const {
   const place p = find(line);
   const block& b = *blocks_[p.block];
-  return ::tokenText(b.text.data(), b.table, b.table.lineFirstTokens[p.line] + k);
+  const flatTokenTable& table = tableOf(b);
+  return ::tokenText(b.text.data(), table, table.lineFirstTokens[p.line] + k);
 }
 
 std::size_t document::unknownsBefore(std::size_t line) const {
   if (line >= lineCount_) return unknownTotal_;
   const place p = find(line);
   std::size_t count = index_[p.block].unknownsBefore;
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   for (std::size_t t = 0; t < table.lineFirstTokens[p.line]; ++t)
     count += table.category(t) == UNKNOWN ? 1u : 0u;
   return count;
@@ -278,7 +306,7 @@ std::size_t document::unknownsBefore(std::size_t line) const {
 
 bool document::hasUnknown(std::size_t line) const {
   const place p = find(line);
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   if (blocks_[p.block]->unknowns == 0) return false;
   for (std::size_t t = table.lineFirstTokens[p.line]; t < table.lineTokenEnd(p.line); ++t)
     if (table.category(t) == UNKNOWN) return true;
@@ -292,8 +320,9 @@ std::size_t document::nextLineWithUnknown(std::size_t line) const {
     const block& held = *blocks_[b];
     if (held.unknowns > 0) {
       for (std::size_t l = b == p.block ? p.line : 0; l < held.lines; ++l) {
-        for (std::size_t t = held.table.lineFirstTokens[l]; t < held.table.lineTokenEnd(l); ++t)
-          if (held.table.category(t) == UNKNOWN) return index_[b].firstLine + l;
+        const flatTokenTable& table = tableOf(held);
+        for (std::size_t t = table.lineFirstTokens[l]; t < table.lineTokenEnd(l); ++t)
+          if (table.category(t) == UNKNOWN) return index_[b].firstLine + l;
       }
     }
   }
@@ -302,8 +331,9 @@ std::size_t document::nextLineWithUnknown(std::size_t line) const {
 
 std::size_t document::semanticOfLine(const block& b, std::size_t line) const {
   std::size_t count = 0;
-  for (std::size_t t = b.table.lineFirstTokens[line]; t < b.table.lineTokenEnd(line); ++t)
-    count += tokenTypeOf(b.table.category(t)) >= 0 && b.table.tokenLengths[t] > 0 ? 1u : 0u;
+  const flatTokenTable& table = tableOf(b);
+  for (std::size_t t = table.lineFirstTokens[line]; t < table.lineTokenEnd(line); ++t)
+    count += tokenTypeOf(table.category(t)) >= 0 && table.tokenLengths[t] > 0 ? 1u : 0u;
   return count;
 }
 
@@ -359,13 +389,9 @@ std::string document::text() const {
 }
 
 std::size_t document::overheadBytes() const {
-  std::size_t bytes = blocks_.capacity() * sizeof(void*) + index_.capacity() * sizeof(blockIndex);
-  for (const auto& b : blocks_) {
-    const flatTokenTable& t = b->table;
-    bytes += sizeof(block) + (b->text.capacity() - b->text.size()) + t.tokenStarts.capacity() * 4 +
-             t.tokenLengths.capacity() * 4 + t.tokenCategories.capacity() + t.lineStarts.capacity() * 4 +
-             t.lineFirstTokens.capacity() * 4;
-  }
+  std::size_t bytes = blocks_.capacity() * sizeof(void*) + index_.capacity() * sizeof(blockIndex) +
+                      tableBytes(rescan_) + rescan_.scannerRoom.capacity() * 8;
+  for (const auto& b : blocks_) bytes += sizeof(block) + (b->text.capacity() - b->text.size()) + tableBytes(b->table);
   return bytes;
 }
 

@@ -513,11 +513,14 @@ void takeLongStrings(const std::string& body, takenStrings& taken) {
 
 // A message parsed with its nesting checked, its long strings decoded
 // apart and put in their places as the parser meets them.
-json parseMessage(const std::string& body, bool& tooDeep) {
+// `release`, when given, is the body's own string, freed once the long
+// strings are out of it: the message is then held once, not twice.
+json parseMessage(const std::string& body, bool& tooDeep, std::string* release) {
   if (body.size() < 2 * kLongString) return parseWhole(body, tooDeep);
   takenStrings taken;
   takeLongStrings(body, taken);
   if (taken.values.empty()) return parseWhole(body, tooDeep);
+  if (release != nullptr) std::string().swap(*release);
   tooDeep = false;
   std::size_t ordinal = 0, next = 0;
   const json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
@@ -533,9 +536,8 @@ json parseMessage(const std::string& body, bool& tooDeep) {
     return true;
   };
   json message = json::parse(taken.rest, check, false);
-  // Too deep, the parser leaves out values whose strings were counted
-  // above: the message is parsed again whole, as it is then answered.
-  if (tooDeep) return parseWhole(body, tooDeep);
+  // Too deep, every value from there on is left out, as when the body is
+  // parsed whole: the strings put in before are those it would hold.
   return message;
 }
 
@@ -599,7 +601,16 @@ void server::replyError(const json& id, int code, const std::string& message) {
 
 bool server::handle(const std::string& body) {
   try {
-    return handleMessage(body);
+    return handleMessage(body, nullptr);
+  } catch (const std::bad_alloc&) {
+    tell("out of memory reading or answering a message; it is dropped");
+    return !writeFailed_;
+  }
+}
+
+bool server::handle(std::string&& body) {
+  try {
+    return handleMessage(body, &body);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside a request's or notification's own handling:
     // reading the message, or writing an answer.
@@ -608,15 +619,20 @@ bool server::handle(const std::string& body) {
   }
 }
 
-bool server::handleMessage(const std::string& body) {
+bool server::handleMessage(const std::string& body, std::string* owned) {
   bool tooDeep = false;
   json message;
   if (hasLoneSurrogateEscape(body)) {
-    std::string mended = body;
-    replaceLoneSurrogates(mended);
-    message = parseMessage(mended, tooDeep);
+    if (owned != nullptr) {
+      replaceLoneSurrogates(*owned);
+      message = parseMessage(*owned, tooDeep, owned);
+    } else {
+      std::string mended = body;
+      replaceLoneSurrogates(mended);
+      message = parseMessage(mended, tooDeep, &mended);
+    }
   } else {
-    message = parseMessage(body, tooDeep);
+    message = parseMessage(body, tooDeep, owned);
   }
   if (tooDeep) {
     note("a message nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
@@ -1216,7 +1232,7 @@ int runServer(std::istream& in, server& session) {
     }
     if (status == frameStatus::skipped) {
       session.tell(error);
-    } else if (!session.handle(body)) {
+    } else if (!session.handle(std::move(body))) {
       break;
     }
     if (session.writeFailed()) break;

@@ -178,6 +178,54 @@ TEST(DocumentBlocks, AWholeTextReadsTheSameAcrossTheSeamOfItsPieces) {
   }
 }
 
+// Blocks past the budget of tables keep their counts only and are scanned
+// again when asked; with some blocks of each kind, everything the document
+// answers, and what an edit then makes of it, is what it is with all kept.
+TEST(DocumentBlocks, BlocksWithoutTheirTablesAnswerAsThoseWithThem) {
+  std::string text;
+  for (int i = 0; i < 700; ++i)
+    text += i % 7 == 0 ? "_bad @ \"open\r\n" : i % 5 == 0 ? "// \xC3\xA9 note\r" : "x = " + std::to_string(i) + " + y\n";
+  for (const std::size_t budget : {std::size_t{0}, std::size_t{20000}}) {
+    document some(text, budget);
+    document all(text);
+    ASSERT_LT(some.overheadBytes(), all.overheadBytes()) << budget;
+    const auto same = [&](const char* when) {
+      ASSERT_EQ(some.text(), all.text()) << when;
+      ASSERT_EQ(some.lineCount(), all.lineCount()) << when;
+      EXPECT_EQ(some.unknownCount(), all.unknownCount()) << when;
+      EXPECT_EQ(some.semanticTotal(), all.semanticTotal()) << when;
+      for (std::size_t line = 0; line < all.lineCount(); ++line) {
+        ASSERT_EQ(some.line(line), all.line(line)) << when << " line " << line;
+        ASSERT_EQ(tokensOf(some, line), tokensOf(all, line)) << when << " line " << line;
+        ASSERT_EQ(some.unknownsBefore(line), all.unknownsBefore(line)) << when << " line " << line;
+        ASSERT_EQ(some.semanticBefore(line), all.semanticBefore(line)) << when << " line " << line;
+        ASSERT_EQ(some.hasUnknown(line), all.hasUnknown(line)) << when << " line " << line;
+        ASSERT_EQ(some.nextLineWithUnknown(line), all.nextLineWithUnknown(line)) << when << " line " << line;
+        ASSERT_EQ(some.toClient(line, 5, positionEncoding::utf16), all.toClient(line, 5, positionEncoding::utf16))
+            << when << " line " << line;
+      }
+      // Lines visited in order, across blocks of both kinds.
+      std::vector<std::string> visited[2];
+      const document* docs[2] = {&some, &all};
+      for (int d = 0; d < 2; ++d)
+        docs[d]->forLines(0, all.lineCount(), [&](const lexer_lsp::lineView& view) {
+          std::string seen(view.text);
+          for (std::size_t t = view.firstToken; t < view.endToken; ++t)
+            seen += " " + std::to_string(view.token(t).column) + "+" + std::to_string(view.token(t).length);
+          visited[d].push_back(seen);
+        });
+      EXPECT_EQ(visited[0], visited[1]) << when;
+    };
+    same("opened");
+    // An edit across a block with its table and one without, then one
+    // that takes out most of the document.
+    for (document* doc : {&some, &all}) doc->replace({60, 2}, {200, 3}, "q\r\n@ = 1\n", positionEncoding::utf16);
+    same("after an edit across blocks");
+    for (document* doc : {&some, &all}) doc->replace({3, 0}, {690, 1}, "", positionEncoding::utf8);
+    same("after most is deleted");
+  }
+}
+
 TEST(DocumentEdits, ReplaceTheRangeAndJoinLineEndsAsTheTextNowReads) {
   const struct {
     const char* name;
