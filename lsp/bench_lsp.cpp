@@ -3,7 +3,8 @@
 //
 // For each size (10,000, 100,000 and 1,000,000 lines of the benchmarks'
 // generated program) the server, in-process: opening the document and
-// answering its first whole semantic-tokens request; then keystrokes in
+// answering its first whole semantic-tokens request (five times, closed
+// between them: the medians, and the spread of the two together); then keystrokes in
 // the middle of the document, each a didChange followed by the delta
 // request an editor sends after it, timed together, server side: a letter
 // typed and taken away again (the line count stays), Enter (a line more)
@@ -14,8 +15,9 @@
 //
 //   bench_lsp [--smoke] [--keystrokes N] [--sizes A,B,...] [--memory]
 //
-// --memory opens a 64 MiB document of "x = 1 @" lines alone and reports
-// the peak resident memory of the process (Linux).
+// --memory opens a document of "x = 1 @" lines whose message is just
+// under the 64 MiB taken, and reports the peak resident memory from just
+// before the open (the message's body included) to its end (Linux).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,6 +74,7 @@ std::string firstLines(const std::string& program, std::size_t count) {
 }
 
 const std::string kUri = "file:///bench.lx";
+constexpr int kRounds = 5;
 
 std::string deltaRequest(int id, const std::string& previous) {
   return json{{"jsonrpc", "2.0"},
@@ -99,7 +102,7 @@ struct kind {
 
 struct figures {
   std::size_t lines = 0, tokens = 0, unknown = 0, overhead = 0, textBytes = 0;
-  double open = 0, full = 0, parse = 0, scan = 0;
+  double open = 0, full = 0, scan = 0, both = 0, bothLow = 0, bothHigh = 0;
   std::size_t fullBytes = 0;
   kind letter, enter, join;
 };
@@ -121,13 +124,7 @@ figures measure(std::size_t lineCount, int keystrokes) {
       json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/semanticTokens/full"},
            {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump();
 
-  // The floors under the open: the JSON parse of its message, and the
-  // document's scan alone.
-  {
-    const auto at = clock_type::now();
-    const json parsed = json::parse(open);
-    f.parse = millisecondsSince(at);
-  }
+  // The floor under the open: the document's scan alone.
   {
     const auto at = clock_type::now();
     const lexer_lsp::document alone(text);
@@ -138,21 +135,36 @@ figures measure(std::size_t lineCount, int keystrokes) {
   std::ostream log(nullptr);
   lexer_lsp::server session(out, log);
   session.handle(initialize);
-  auto start = clock_type::now();
-  session.handle(open);
-  f.open = millisecondsSince(start);
-  std::size_t before = counted.bytes;
-  start = clock_type::now();
-  session.handle(full);
-  f.full = millisecondsSince(start);
-  f.fullBytes = counted.bytes - before;
+  // The open and the first tokens, kRounds times (closed between them):
+  // the median of each, and the spread of their sum.
+  std::vector<double> opens, fulls, sums;
+  std::size_t before = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0)
+      session.handle(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"},
+                          {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump());
+    auto start = clock_type::now();
+    session.handle(open);
+    opens.push_back(millisecondsSince(start));
+    before = counted.bytes;
+    start = clock_type::now();
+    session.handle(full);
+    fulls.push_back(millisecondsSince(start));
+    sums.push_back(opens.back() + fulls.back());
+    f.fullBytes = counted.bytes - before;
+  }
+  f.open = percentile(opens, 0.5);
+  f.full = percentile(fulls, 0.5);
+  f.both = percentile(sums, 0.5);
+  f.bothLow = percentile(sums, 0);
+  f.bothHigh = percentile(sums, 1);
   const lexer_lsp::document& doc = session.documents().at(kUri).doc;
   f.lines = doc.lineCount();
   f.tokens = doc.semanticTotal();
   f.unknown = doc.unknownCount();
   f.overhead = doc.overheadBytes();
 
-  std::uint64_t resultId = 1;
+  std::uint64_t resultId = kRounds;
   int version = 1;
   int id = 2;
   const std::size_t middle = lineCount / 2;
@@ -299,7 +311,8 @@ int main(int argc, char** argv) {
   }
   std::vector<figures> all;
   for (const std::size_t size : sizes) all.push_back(measure(size, keystrokes));
-  std::printf("keystrokes: didChange + delta request, server side; %d of each kind; times in ms\n\n", 2 * keystrokes);
+  std::printf("keystrokes: didChange + delta request, server side; %d of each kind; open and first tokens: medians "
+              "of %d; times in ms\n\n", 2 * keystrokes, kRounds);
   std::printf("| | ");
   for (const figures& f : all) std::printf("%zu lines | ", f.lines);
   std::printf("\n| --- |");
@@ -320,9 +333,9 @@ int main(int argc, char** argv) {
     return text("%.1f", static_cast<double>(f.overhead) / static_cast<double>(f.lines));
   });
   row("open", [&](const figures& f) { return text("%.1f", f.open); });
-  row("of which: JSON parse / document", [&](const figures& f) { return text("%.1f / %.1f", f.parse, f.scan); });
+  row("of which: the document alone", [&](const figures& f) { return text("%.1f", f.scan); });
   row("first whole semantic tokens", [&](const figures& f) { return text("%.1f (%zu bytes)", f.full, f.fullBytes); });
-  row("open + first tokens", [&](const figures& f) { return text("%.1f", f.open + f.full); });
+  row("open + first tokens (lowest-highest)", [&](const figures& f) { return text("%.1f (%.1f-%.1f)", f.both, f.bothLow, f.bothHigh); });
   const auto kindRows = [&](const char* name, kind figures::*which) {
     const std::string median = std::string(name) + ": median / p99";
     row(median.c_str(), [&](const figures& f) {

@@ -128,9 +128,9 @@ void document::slice(const flatTokenTable& piece, std::string_view text, std::si
   flatTokenTable& t = b.table;
   const auto offsets = [](const std::vector<std::uint32_t>& from, std::size_t first, std::size_t end,
                           std::size_t less, std::vector<std::uint32_t>& into) {
-    into.resize(end - first);
+    into.assign(from.begin() + static_cast<std::ptrdiff_t>(first), from.begin() + static_cast<std::ptrdiff_t>(end));
     const std::uint32_t minus = static_cast<std::uint32_t>(less);
-    for (std::size_t i = first; i < end; ++i) into[i - first] = from[i] - minus;
+    for (std::uint32_t& value : into) value -= minus;
   };
   offsets(piece.tokenStarts, firstToken, endToken, textStart, t.tokenStarts);
   t.tokenLengths.assign(piece.tokenLengths.begin() + static_cast<std::ptrdiff_t>(firstToken),
@@ -148,12 +148,20 @@ void document::slice(const flatTokenTable& piece, std::string_view text, std::si
 }
 
 void document::count(block& b) {
+  // Whether a category's tokens get a semantic token, by its byte.
+  static const struct kinds {
+    std::uint8_t semantic[256];
+    kinds() {
+      for (int c = 0; c < 256; ++c) semantic[c] = tokenTypeOf(static_cast<tokenCategory>(c)) >= 0 ? 1 : 0;
+    }
+  } kinds;
   std::uint32_t unknowns = 0, semantic = 0;
   const flatTokenTable& t = b.table;
-  for (std::size_t k = 0; k < t.tokenCount(); ++k) {
-    const tokenCategory category = t.category(k);
-    unknowns += category == UNKNOWN ? 1u : 0u;
-    semantic += tokenTypeOf(category) >= 0 && t.tokenLengths[k] > 0 ? 1u : 0u;
+  const std::uint8_t* const categories = t.tokenCategories.data();
+  const std::uint32_t* const lengths = t.tokenLengths.data();
+  for (std::size_t k = 0, n = t.tokenCount(); k < n; ++k) {
+    unknowns += categories[k] == UNKNOWN ? 1u : 0u;
+    semantic += kinds.semantic[categories[k]] & (lengths[k] > 0 ? 1u : 0u);
   }
   b.unknowns = unknowns;
   b.semantic = semantic;

@@ -172,9 +172,13 @@ std::size_t visitSemantic(const document& doc, std::size_t first, std::size_t en
       }
       clientColumns(line.text, line.ascii, columns, encoding);
     }
+    // Kept in locals for the line: put's stores of characters could
+    // otherwise stand for stores to them.
     std::size_t previousStart = 0;
     bool sameLine = false;
-    for (std::size_t t = line.firstToken; t < line.endToken && limit > 0; ++t) {
+    std::size_t left = limit, put_ = 0;
+    const std::size_t lineDelta = line.index - previousLine;
+    for (std::size_t t = line.firstToken; t < line.endToken && left > 0; ++t) {
       const int type = kTypes.of[categories[t]];
       if (type < 0 || lengths[t] == 0) continue;
       std::size_t start = starts[t] - lineStart;
@@ -183,14 +187,15 @@ std::size_t visitSemantic(const document& doc, std::size_t first, std::size_t en
         start = columns[2 * (t - line.firstToken)];
         length = columns[2 * (t - line.firstToken) + 1] - start;
       }
-      put(sameLine ? 0 : line.index - previousLine, sameLine ? start - previousStart : start, length,
-          static_cast<unsigned>(type));
+      put(sameLine ? 0 : lineDelta, sameLine ? start - previousStart : start, length, static_cast<unsigned>(type));
       sameLine = true;
-      previousLine = line.index;
       previousStart = start;
-      ++count;
-      --limit;
+      ++put_;
+      --left;
     }
+    if (put_ > 0) previousLine = line.index;
+    count += put_;
+    limit = left;
   });
   return previousLine;
 }
@@ -220,26 +225,33 @@ std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t e
   constexpr std::size_t kRoom = std::size_t{16} << 10;
   char digits[kRoom];
   char* at = digits;
-  const auto put = [&](std::size_t line, std::size_t start, std::size_t length, unsigned type) {
-    if (at - digits > static_cast<std::ptrdiff_t>(kRoom - 4 * 24 - 8)) {
-      out.append(digits, at);
-      at = digits;
+  // The comma before the first number is written, and left out when
+  // nothing came before it.
+  std::size_t skip = opened ? 0 : 1;
+  const auto putOne = [&](std::size_t line, std::size_t start, std::size_t length, unsigned type) {
+    char* w = at;
+    if (w - digits > static_cast<std::ptrdiff_t>(kRoom - 4 * 24 - 8)) {
+      out.append(digits + skip, w);
+      skip = 0;
+      w = digits;
     }
-    if (opened) *at++ = ',';
-    opened = true;
-    at = putNumber(at, line);
-    *at++ = ',';
-    at = putNumber(at, start);
-    *at++ = ',';
-    at = putNumber(at, length);
-    at[0] = ',';
-    at[1] = static_cast<char>('0' + type);
-    at[2] = ',';
-    at[3] = '0';
-    at += 4;
+    *w++ = ',';
+    w = putNumber(w, line);
+    *w++ = ',';
+    w = putNumber(w, start);
+    *w++ = ',';
+    w = putNumber(w, length);
+    w[0] = ',';
+    w[1] = static_cast<char>('0' + type);
+    w[2] = ',';
+    w[3] = '0';
+    at = w + 4;
   };
-  const std::size_t last = visitSemantic(doc, first, end, previousLine, encoding, count, limit, put);
-  out.append(digits, at);
+  std::size_t put = 0;
+  const std::size_t last = visitSemantic(doc, first, end, previousLine, encoding, put, limit, putOne);
+  count += put;
+  if (at > digits) out.append(digits + skip, at);
+  if (put > 0) opened = true;
   return last;
 }
 
