@@ -498,6 +498,19 @@ touchedLines document::replace(position start, position end, std::string_view te
       break;
     }
   }
+  // A piece of a few lines, as deletes leave, joins a neighbour whole, so
+  // that the document does not wear down into blocks of a line or two.
+  std::size_t ends = 0;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '\r' && i + 1 < piece.size() && piece[i + 1] == '\n') ++i;
+    if (piece[i] == '\n' || piece[i] == '\r') ++ends;
+  }
+  if (ends < kBlockLines / 4) {
+    if (first > 0 && blocks_[first - 1]->lines + ends < kEditedBlockLines)
+      piece.insert(0, blocks_[--first]->text);
+    else if (last + 1 < blocks_.size() && blocks_[last + 1]->lines + ends < kEditedBlockLines)
+      piece += blocks_[++last]->text;
+  }
   const bool endsDocument = last + 1 == blocks_.size();
   std::vector<std::unique_ptr<block>> fresh;
   cut(piece, endsDocument, kEditedBlockLines, fresh);

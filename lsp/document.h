@@ -89,6 +89,7 @@ class document {
   void replaceAll(std::string_view text);
 
   std::size_t lineCount() const { return lineCount_; }
+  std::size_t blockCount() const { return blocks_.size(); }
   // A line's text, its line end left out.
   std::string_view line(std::size_t index) const;
   std::size_t tokenCount(std::size_t line) const;

@@ -83,6 +83,9 @@ TEST(DocumentBlocks, LinesAndEditsAcrossTheSeamOfTwoBlocks) {
       {"a letter in the first line of the next", lines(2 * n, "\n"), {n, 0}, {n, 0}, "q"},
       {"join the two blocks' lines", lines(2 * n, "\n"), {n - 1, 6}, {n, 0}, ""},
       {"Enter at the seam", lines(2 * n, "\n"), {n, 0}, {n, 0}, "\n"},
+      {"Enter in a block's last line", lines(2 * n, "\n"), {n - 1, 3}, {n - 1, 3}, "\n"},
+      {"delete all but a line of each of two blocks", lines(3 * n, "\n"), {1, 0}, {2 * n - 1, 0}, ""},
+      {"delete a block's lines but its last", lines(3 * n, "\r\n"), {n, 0}, {2 * n - 1, 0}, ""},
       {"a block's lone CR meets a new LF after it", lines(2 * n, "\r"), {n, 0}, {n, 0}, "\n_"},
       {"a block's CRLF is split by text", lines(2 * n, "\r\n"), {n - 1, 6}, {n - 1, 6}, "\r"},
       {"an LF taken out between a lone CR and the next block", lines(2 * n, "\r") + "\n", {n, 0}, {n, 6}, ""},
@@ -224,6 +227,33 @@ TEST(DocumentBlocks, BlocksWithoutTheirTablesAnswerAsThoseWithThem) {
     for (document* doc : {&some, &all}) doc->replace({3, 0}, {690, 1}, "", positionEncoding::utf8);
     same("after most is deleted");
   }
+}
+
+// Deletes that leave a few lines of each block join them to a neighbour:
+// the document keeps blocks of many lines, and reads as a fresh one.
+TEST(DocumentBlocks, SmallBlocksLeftByDeletesJoinANeighbour) {
+  const std::size_t n = document::kBlockLines;
+  std::string text;
+  for (std::size_t i = 0; i < 20 * n; ++i) text += "v" + std::to_string(i) + (i % 9 == 0 ? " @\r\n" : " = 1\n");
+  document doc(text);
+  ASSERT_GE(doc.blockCount(), 20u);
+  // Of each block of n lines, all but its first and its last two go, each
+  // delete within its block, from the last block back.
+  for (std::size_t b = 20; b-- > 0;) doc.replace({b * n + 1, 0}, {b * n + n - 2, 0}, "", positionEncoding::utf8);
+  ASSERT_EQ(doc.lineCount(), 3 * 20 + 1);
+  // Blocks of a quarter of kBlockLines or more, but for one.
+  EXPECT_LE(doc.blockCount(), doc.lineCount() / (n / 4) + 1);
+  const document fresh(doc.text());
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    ASSERT_EQ(doc.line(line), fresh.line(line)) << "line " << line;
+    ASSERT_EQ(tokensOf(doc, line), tokensOf(fresh, line)) << "line " << line;
+    ASSERT_EQ(doc.unknownsBefore(line), fresh.unknownsBefore(line)) << "line " << line;
+  }
+  // Deleted down to nothing, one empty block is left.
+  doc.replace({0, 0}, {doc.lineCount(), 0}, "", positionEncoding::utf16);
+  EXPECT_EQ(doc.text(), "");
+  EXPECT_EQ(doc.lineCount(), 1u);
+  EXPECT_EQ(doc.blockCount(), 1u);
 }
 
 TEST(DocumentEdits, ReplaceTheRangeAndJoinLineEndsAsTheTextNowReads) {
