@@ -371,13 +371,22 @@ int hexUnit(const char* p, const char* end) {
   return unit;
 }
 
-// The bytes of a JSON string between its quotes, [p, end), decoded into
-// out, by the rules of the JSON parser used for the rest of the message:
-// false for anything it would reject (a control character, an unknown
-// escape, a surrogate out of its pair, ill-formed UTF-8).
-bool decodeString(const char* p, const char* end, std::string& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(end - p));
+// The bytes of a JSON string between its quotes, [p, end), decoded at
+// `to`, by the rules of the JSON parser used for the rest of the message;
+// returns the end of what it wrote, or null for anything the parser would
+// reject (a control character, an unknown escape, a surrogate out of its
+// pair, ill-formed UTF-8). With `to` null it only checks. `to` may be p
+// itself or before it: a string's text is never longer than its escapes.
+char* decodeString(const char* p, const char* end, char* to) {
+  char* out = to;
+  const auto emit = [&out](char c) {
+    if (out != nullptr) *out++ = c;
+  };
+  const auto copy = [&out](const char* from, const char* upTo) {
+    if (out == nullptr || from == upTo) return;
+    std::memmove(out, from, static_cast<std::size_t>(upTo - from));
+    out += upTo - from;
+  };
   const auto inRange = [](const char* at, unsigned char low, unsigned char high) {
     const unsigned char c = static_cast<unsigned char>(*at);
     return c >= low && c <= high;
@@ -397,7 +406,7 @@ bool decodeString(const char* p, const char* end, std::string& out) {
       ++p;
       continue;
     }
-    if (c < 0x20) return false;
+    if (c < 0x20) return nullptr;
     if (c >= 0x80) {
       // One UTF-8 sequence, as the parser takes them.
       std::size_t more = 0;
@@ -413,64 +422,64 @@ bool decodeString(const char* p, const char* end, std::string& out) {
         if (c == 0xF0) low = 0x90;
         if (c == 0xF4) high = 0x8F;
       } else {
-        return false;
+        return nullptr;
       }
-      if (static_cast<std::size_t>(end - p) <= more || !inRange(p + 1, low, high)) return false;
+      if (static_cast<std::size_t>(end - p) <= more || !inRange(p + 1, low, high)) return nullptr;
       for (std::size_t k = 2; k <= more; ++k)
-        if (!inRange(p + k, 0x80, 0xBF)) return false;
+        if (!inRange(p + k, 0x80, 0xBF)) return nullptr;
       p += 1 + more;
       continue;
     }
     // An escape.
-    out.append(run, p);
-    if (end - p < 2) return false;
+    copy(run, p);
+    if (end - p < 2) return nullptr;
     const char e = p[1];
     p += 2;
     switch (e) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '"': emit('"'); break;
+      case '\\': emit('\\'); break;
+      case '/': emit('/'); break;
+      case 'b': emit('\b'); break;
+      case 'f': emit('\f'); break;
+      case 'n': emit('\n'); break;
+      case 'r': emit('\r'); break;
+      case 't': emit('\t'); break;
       case 'u': {
         int unit = hexUnit(p, end);
-        if (unit < 0) return false;
+        if (unit < 0) return nullptr;
         p += 4;
         std::uint32_t code = static_cast<std::uint32_t>(unit);
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return nullptr;
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-          if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return false;
+          if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return nullptr;
           const int second = hexUnit(p + 2, end);
-          if (second < 0xDC00 || second > 0xDFFF) return false;
+          if (second < 0xDC00 || second > 0xDFFF) return nullptr;
           p += 6;
           code = ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (static_cast<std::uint32_t>(second) - 0xDC00) + 0x10000;
         }
         if (code < 0x80) {
-          out += static_cast<char>(code);
+          emit(static_cast<char>(code));
         } else if (code < 0x800) {
-          out += static_cast<char>(0xC0 | (code >> 6));
-          out += static_cast<char>(0x80 | (code & 0x3F));
+          emit(static_cast<char>(0xC0 | (code >> 6)));
+          emit(static_cast<char>(0x80 | (code & 0x3F)));
         } else if (code < 0x10000) {
-          out += static_cast<char>(0xE0 | (code >> 12));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
+          emit(static_cast<char>(0xE0 | (code >> 12)));
+          emit(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+          emit(static_cast<char>(0x80 | (code & 0x3F)));
         } else {
-          out += static_cast<char>(0xF0 | (code >> 18));
-          out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-          out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (code & 0x3F));
+          emit(static_cast<char>(0xF0 | (code >> 18)));
+          emit(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+          emit(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+          emit(static_cast<char>(0x80 | (code & 0x3F)));
         }
         break;
       }
-      default: return false;
+      default: return nullptr;
     }
     run = p;
   }
-  out.append(run, end);
-  return true;
+  copy(run, end);
+  return out != nullptr ? out : const_cast<char*>(end);
 }
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -483,7 +492,32 @@ bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r
 struct takenStrings {
   std::string rest;
   std::vector<std::pair<std::size_t, std::string>> values;
+  std::vector<std::pair<std::size_t, std::size_t>> slices;  // of each in the body, between its quotes
 };
+
+// Decodes the long strings found: each into a string of its own, but the
+// longest, when the body's own string is given, which is decoded in place
+// and becomes that string, so that the message's text is not held twice.
+void decodeTaken(const std::string& body, std::string* release, takenStrings& taken) {
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i < taken.slices.size(); ++i)
+    if (taken.slices[i].second - taken.slices[i].first > taken.slices[longest].second - taken.slices[longest].first)
+      longest = i;
+  for (std::size_t i = 0; i < taken.slices.size(); ++i) {
+    if (release != nullptr && i == longest) continue;
+    const auto [from, to] = taken.slices[i];
+    std::string& value = taken.values[i].second;
+    value.resize(to - from);
+    const char* const written = decodeString(body.data() + from, body.data() + to, value.data());
+    value.resize(static_cast<std::size_t>(written - value.data()));
+  }
+  if (release == nullptr) return;
+  const auto [from, to] = taken.slices[longest];
+  char* const start = release->data();
+  const char* const written = decodeString(start + from, start + to, start);
+  release->resize(static_cast<std::size_t>(written - start));
+  taken.values[longest].second.swap(*release);
+}
 
 void takeLongStrings(const std::string& body, takenStrings& taken) {
   const char* const begin = body.data();
@@ -491,7 +525,6 @@ void takeLongStrings(const std::string& body, takenStrings& taken) {
   const char* copied = begin;  // body up to here is in rest
   const char* at = begin;
   std::size_t ordinal = 0;
-  std::string decoded;
   while (at < end) {
     const char* open = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
     if (open == nullptr) break;
@@ -510,12 +543,12 @@ void takeLongStrings(const std::string& body, takenStrings& taken) {
     while (after < end && isJsonSpace(*after)) ++after;
     at = close + 1;
     if (after < end && *after == ':') continue;  // a key
-    if (static_cast<std::size_t>(close - open - 1) >= kLongString && decodeString(open + 1, close, decoded)) {
+    if (static_cast<std::size_t>(close - open - 1) >= kLongString && decodeString(open + 1, close, nullptr) != nullptr) {
       taken.rest.append(copied, open);
       taken.rest += "\"\"";
       copied = close + 1;
-      taken.values.emplace_back(ordinal, std::move(decoded));
-      decoded = std::string();
+      taken.values.emplace_back(ordinal, std::string());
+      taken.slices.emplace_back(open + 1 - begin, close - begin);
     }
     ++ordinal;
   }
@@ -532,6 +565,7 @@ json parseMessage(const std::string& body, bool& tooDeep, std::string* release) 
   takenStrings taken;
   takeLongStrings(body, taken);
   if (taken.values.empty()) return parseWhole(body, tooDeep);
+  decodeTaken(body, release, taken);
   if (release != nullptr) std::string().swap(*release);
   tooDeep = false;
   std::size_t ordinal = 0, next = 0;

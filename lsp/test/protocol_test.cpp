@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lsp/framing.h"
@@ -590,19 +591,25 @@ TEST(LongStrings, ReadAsTheParserReadsThemWhereverTheOddPieceStands) {
                                R"(","languageId":"lx","version":1,"text":")" + escaped + "\"}}}";
       const json parsed = json::parse(open, nullptr, false);
       ASSERT_EQ(!parsed.is_discarded(), c.valid) << c.name << ", " << place << ": the case itself";
-      std::ostringstream out, log;
-      lexer_lsp::server server(out, log);
-      server.handle(initialize().dump());
-      server.handle(open);
-      if (c.valid) {
-        ASSERT_EQ(server.documents().count(kUri), 1u) << c.name << ", " << place << ": " << log.str();
-        EXPECT_EQ(server.documents().at(kUri).doc.text(), parsed["params"]["textDocument"]["text"].get<std::string>())
-            << c.name << ", " << place;
-      } else {
-        EXPECT_EQ(server.documents().count(kUri), 0u) << c.name << ", " << place;
-        const std::vector<json> messages = messagesOf(out.str());
-        ASSERT_FALSE(messages.empty()) << c.name << ", " << place;
-        EXPECT_EQ(messages.back()["error"]["code"], -32700) << c.name << ", " << place;
+      // The body lent, or handed over (the text is then decoded in it).
+      for (const bool handed : {false, true}) {
+        std::ostringstream out, log;
+        lexer_lsp::server server(out, log);
+        server.handle(initialize().dump());
+        if (handed)
+          server.handle(std::string(open));
+        else
+          server.handle(open);
+        if (c.valid) {
+          ASSERT_EQ(server.documents().count(kUri), 1u) << c.name << ", " << place << (handed ? ", handed over" : "") << ": " << log.str();
+          EXPECT_EQ(server.documents().at(kUri).doc.text(), parsed["params"]["textDocument"]["text"].get<std::string>())
+              << c.name << ", " << place << (handed ? ", handed over" : "");
+        } else {
+          EXPECT_EQ(server.documents().count(kUri), 0u) << c.name << ", " << place << (handed ? ", handed over" : "");
+          const std::vector<json> messages = messagesOf(out.str());
+          ASSERT_FALSE(messages.empty()) << c.name << ", " << place << (handed ? ", handed over" : "");
+          EXPECT_EQ(messages.back()["error"]["code"], -32700) << c.name << ", " << place << (handed ? ", handed over" : "");
+        }
       }
     }
   }
@@ -619,10 +626,20 @@ TEST(LongStrings, TakeTheirPlacesAmongKeysAndOtherValues) {
                            R"(","s",{")" + longKey + R"(" : ")" + longValue + R"("}],"textDocument":{"uri":")" + kUri +
                            R"(","languageId":"lx","version":3,"text":")" + json(text).dump().substr(1, std::string::npos) +
                            R"(,"after":")" + longValue + R"(\ud83d"}}})";
+  {
+    // The body lent: each long string decoded into a string of its own.
+    std::ostringstream out, log;
+    lexer_lsp::server server(out, log);
+    server.handle(initialize().dump());
+    server.handle(open);
+    ASSERT_EQ(server.documents().count(kUri), 1u) << log.str();
+    EXPECT_EQ(server.documents().at(kUri).doc.text(), text);
+  }
+  // Handed over: the longest, the text, decoded in the body itself.
   std::ostringstream out, log;
   lexer_lsp::server server(out, log);
   server.handle(initialize().dump());
-  server.handle(open);
+  server.handle(std::string(open));
   ASSERT_EQ(server.documents().count(kUri), 1u) << log.str();
   EXPECT_EQ(server.documents().at(kUri).doc.text(), text);
   EXPECT_EQ(server.documents().at(kUri).version, 3);
@@ -632,7 +649,7 @@ TEST(LongStrings, TakeTheirPlacesAmongKeysAndOtherValues) {
   deep += '"' + longValue + '"';
   for (int i = 0; i < 600; ++i) deep += ']';
   deep += "}}";
-  server.handle(deep);
+  server.handle(std::move(deep));
   server.handle(request(6, "shutdown", nullptr).dump());
   const std::vector<json> messages = messagesOf(out.str());
   bool refused = false, shut = false;
