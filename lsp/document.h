@@ -158,7 +158,7 @@ class document {
   // when it is read whole; the blocks after keep their counts only, and
   // are scanned again, one at a time, when their tokens are asked for.
   // It bounds the memory a large document takes, whatever its tokens.
-  static constexpr std::size_t kTableBudget = std::size_t{80} << 20;
+  static constexpr std::size_t kTableBudget = std::size_t{64} << 20;
 
  private:
   struct block {
