@@ -561,7 +561,7 @@ void takeLongStrings(const std::string& body, takenStrings& taken) {
 // `release`, when given, is the body's own string, freed once the long
 // strings are out of it: the message is then held once, not twice.
 json parseMessage(const std::string& body, bool& tooDeep, std::string* release) {
-  if (body.size() < 2 * kLongString) return parseWhole(body, tooDeep);
+  if (body.size() < kLongString) return parseWhole(body, tooDeep);
   takenStrings taken;
   takeLongStrings(body, taken);
   if (taken.values.empty()) return parseWhole(body, tooDeep);

@@ -579,12 +579,12 @@ TEST(LongStrings, ReadAsTheParserReadsThemWhereverTheOddPieceStands) {
       {"a byte never in UTF-8", "\xFF", false},
   };
   std::string filler;
-  while (filler.size() < 6000) filler += R"(x = \"a\" + 1;\n)";
+  while (filler.size() < 10000) filler += R"(x = \"a\" + 1;\n)";
   for (const auto& c : cases) {
     for (std::size_t at = 0; at <= 16; ++at) {
       // The piece after `at` bytes of text, in the middle, and at the end.
       const std::string place = at == 16 ? "middle" : at == 15 ? "end" : "start+" + std::to_string(at);
-      std::string escaped = at == 16   ? filler.substr(0, 3001) + c.piece + filler.substr(3001)
+      std::string escaped = at == 16   ? filler.substr(0, 5001) + c.piece + filler.substr(5001)
                             : at == 15 ? filler + c.piece
                                        : std::string(at, 'y') + c.piece + filler;
       const std::string open = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + kUri +
