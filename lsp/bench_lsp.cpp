@@ -3,7 +3,8 @@
 //
 // For each size (10,000, 100,000 and 1,000,000 lines of the benchmarks'
 // generated program) the server, in-process: opening the document and
-// answering its first whole semantic-tokens request; then keystrokes in
+// answering its first whole semantic-tokens request (five times, closed
+// between them: the medians, and the spread of the two together); then keystrokes in
 // the middle of the document, each a didChange followed by the delta
 // request an editor sends after it, timed together, server side: a letter
 // typed and taken away again (the line count stays), Enter (a line more)
@@ -14,8 +15,9 @@
 //
 //   bench_lsp [--smoke] [--keystrokes N] [--sizes A,B,...] [--memory]
 //
-// --memory opens a 64 MiB document of "x = 1 @" lines alone and reports
-// the peak resident memory of the process (Linux).
+// --memory opens a document of "x = 1 @" lines whose message is just
+// under the 64 MiB taken, and reports the peak resident memory from just
+// before the open (the message's body included) to its end (Linux).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/generate_program.h"
@@ -71,6 +74,7 @@ std::string firstLines(const std::string& program, std::size_t count) {
 }
 
 const std::string kUri = "file:///bench.lx";
+constexpr int kRounds = 5;
 
 std::string deltaRequest(int id, const std::string& previous) {
   return json{{"jsonrpc", "2.0"},
@@ -98,7 +102,7 @@ struct kind {
 
 struct figures {
   std::size_t lines = 0, tokens = 0, unknown = 0, overhead = 0, textBytes = 0;
-  double open = 0, full = 0, parse = 0, scan = 0;
+  double open = 0, full = 0, scan = 0, both = 0, bothLow = 0, bothHigh = 0;
   std::size_t fullBytes = 0;
   kind letter, enter, join;
 };
@@ -120,13 +124,7 @@ figures measure(std::size_t lineCount, int keystrokes) {
       json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "textDocument/semanticTokens/full"},
            {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump();
 
-  // The floors under the open: the JSON parse of its message, and the
-  // document's scan alone.
-  {
-    const auto at = clock_type::now();
-    const json parsed = json::parse(open);
-    f.parse = millisecondsSince(at);
-  }
+  // The floor under the open: the document's scan alone.
   {
     const auto at = clock_type::now();
     const lexer_lsp::document alone(text);
@@ -137,21 +135,36 @@ figures measure(std::size_t lineCount, int keystrokes) {
   std::ostream log(nullptr);
   lexer_lsp::server session(out, log);
   session.handle(initialize);
-  auto start = clock_type::now();
-  session.handle(open);
-  f.open = millisecondsSince(start);
-  std::size_t before = counted.bytes;
-  start = clock_type::now();
-  session.handle(full);
-  f.full = millisecondsSince(start);
-  f.fullBytes = counted.bytes - before;
+  // The open and the first tokens, kRounds times (closed between them):
+  // the median of each, and the spread of their sum.
+  std::vector<double> opens, fulls, sums;
+  std::size_t before = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0)
+      session.handle(json{{"jsonrpc", "2.0"}, {"method", "textDocument/didClose"},
+                          {"params", {{"textDocument", {{"uri", kUri}}}}}}.dump());
+    auto start = clock_type::now();
+    session.handle(open);
+    opens.push_back(millisecondsSince(start));
+    before = counted.bytes;
+    start = clock_type::now();
+    session.handle(full);
+    fulls.push_back(millisecondsSince(start));
+    sums.push_back(opens.back() + fulls.back());
+    f.fullBytes = counted.bytes - before;
+  }
+  f.open = percentile(opens, 0.5);
+  f.full = percentile(fulls, 0.5);
+  f.both = percentile(sums, 0.5);
+  f.bothLow = percentile(sums, 0);
+  f.bothHigh = percentile(sums, 1);
   const lexer_lsp::document& doc = session.documents().at(kUri).doc;
   f.lines = doc.lineCount();
   f.tokens = doc.semanticTotal();
   f.unknown = doc.unknownCount();
   f.overhead = doc.overheadBytes();
 
-  std::uint64_t resultId = 1;
+  std::uint64_t resultId = kRounds;
   int version = 1;
   int id = 2;
   const std::size_t middle = lineCount / 2;
@@ -189,6 +202,13 @@ long peakKib() {
     }
   }
   return 0;
+}
+
+// Makes the peak resident memory the present one (Linux; elsewhere the
+// peak stays the process's).
+void resetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5\n";
 }
 
 // One line of `x = y + 1; ` repeated to 337 KB with a comment holding
@@ -231,30 +251,37 @@ void longLine(int keystrokes) {
 }
 
 void memory() {
+  // As many lines as make the message's body just fit the 64 MiB taken:
+  // a line is 9 bytes there, its line feed written as an escape.
   std::string text;
-  const std::size_t size = std::size_t{64} << 20;
-  text.reserve(size);
-  while (text.size() + 8 <= size) text += "x = 1 @\n";
+  const std::size_t lines = ((std::size_t{64} << 20) - 200) / 9;
+  text.reserve(lines * 8);
+  for (std::size_t i = 0; i < lines; ++i) text += "x = 1 @\n";
   std::string open =
       json{{"jsonrpc", "2.0"},
            {"method", "textDocument/didOpen"},
            {"params", {{"textDocument", {{"uri", kUri}, {"languageId", "lx"}, {"version", 1}, {"text", text}}}}}}
           .dump();
   std::string().swap(text);
+  // The peak from here on: the message (the body a server is handed) and
+  // whatever the open adds to it.
   const long atStart = peakKib();
+  resetPeak();
+  const long bodyKib = static_cast<long>(open.size() >> 10);
   countingBuffer counted;
   std::ostream out(&counted);
   std::ostream log(nullptr);
   lexer_lsp::server session(out, log);
   session.handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{}}})");
   const auto start = clock_type::now();
-  session.handle(open);
+  session.handle(std::move(open));
   const double took = millisecondsSince(start);
   const lexer_lsp::document& doc = session.documents().at(kUri).doc;
+  const long peak = peakKib();
   std::printf("64 MiB of \"x = 1 @\": %zu lines, open %.0f ms, %zu bytes written, peak resident %ld MiB "
-              "(%ld MiB before the open, the message included), %.1f bytes a line beside the text\n",
-              doc.lineCount(), took, counted.bytes, peakKib() / 1024, atStart / 1024,
-              static_cast<double>(doc.overheadBytes()) / static_cast<double>(doc.lineCount()));
+              "= %.2f x the body (%ld MiB before the open, the message included), %.1f bytes a line beside the text\n",
+              doc.lineCount(), took, counted.bytes, peak / 1024, static_cast<double>(peak) / static_cast<double>(bodyKib),
+              atStart / 1024, static_cast<double>(doc.overheadBytes()) / static_cast<double>(doc.lineCount()));
 }
 
 }  // namespace
@@ -284,7 +311,8 @@ int main(int argc, char** argv) {
   }
   std::vector<figures> all;
   for (const std::size_t size : sizes) all.push_back(measure(size, keystrokes));
-  std::printf("keystrokes: didChange + delta request, server side; %d of each kind; times in ms\n\n", 2 * keystrokes);
+  std::printf("keystrokes: didChange + delta request, server side; %d of each kind; open and first tokens: medians "
+              "of %d; times in ms\n\n", 2 * keystrokes, kRounds);
   std::printf("| | ");
   for (const figures& f : all) std::printf("%zu lines | ", f.lines);
   std::printf("\n| --- |");
@@ -305,9 +333,9 @@ int main(int argc, char** argv) {
     return text("%.1f", static_cast<double>(f.overhead) / static_cast<double>(f.lines));
   });
   row("open", [&](const figures& f) { return text("%.1f", f.open); });
-  row("of which: JSON parse / document", [&](const figures& f) { return text("%.1f / %.1f", f.parse, f.scan); });
+  row("of which: the document alone", [&](const figures& f) { return text("%.1f", f.scan); });
   row("first whole semantic tokens", [&](const figures& f) { return text("%.1f (%zu bytes)", f.full, f.fullBytes); });
-  row("open + first tokens", [&](const figures& f) { return text("%.1f", f.open + f.full); });
+  row("open + first tokens (lowest-highest)", [&](const figures& f) { return text("%.1f (%.1f-%.1f)", f.both, f.bothLow, f.bothHigh); });
   const auto kindRows = [&](const char* name, kind figures::*which) {
     const std::string median = std::string(name) + ": median / p99";
     row(median.c_str(), [&](const figures& f) {

@@ -48,7 +48,23 @@ int tokenTypeOf(tokenCategory category) {
   }
 }
 
-document::document(std::string_view text) { replaceAll(text); }
+document::document(std::string_view text, std::size_t tableBudget) : tableBudget_(tableBudget) { replaceAll(text); }
+
+std::size_t document::tableBytes(const flatTokenTable& t) {
+  return t.tokenStarts.capacity() * 4 + t.tokenLengths.capacity() * 4 + t.tokenCategories.capacity() +
+         t.lineStarts.capacity() * 4 + t.lineFirstTokens.capacity() * 4;
+}
+
+const flatTokenTable& document::tableOf(const block& b) const {
+  if (b.tabled) return b.table;
+  if (rescanned_ != &b || rescannedSerial_ != b.serial) {
+    rescanned_ = nullptr;
+    scanText(b.text.data(), b.text.size(), ANY_LINE_END, rescan_);
+    rescanned_ = &b;
+    rescannedSerial_ = b.serial;
+  }
+  return rescan_;
+}
 
 void document::fill(block& b, std::string_view text, bool last, flatTokenTable& scratch) {
   b.text.assign(text);
@@ -102,9 +118,114 @@ void document::cut(std::string_view text, bool endsDocument, std::size_t blockLi
   }
 }
 
+void document::slice(const flatTokenTable& piece, std::string_view text, std::size_t firstLine,
+                     std::size_t endLine, bool last, block& b) {
+  const std::size_t textStart = piece.lineStarts[firstLine];
+  const std::size_t textEnd = last ? text.size() : piece.lineStarts[endLine];
+  const std::size_t firstToken = piece.lineFirstTokens[firstLine];
+  const std::size_t endToken = last ? piece.tokenCount() : piece.lineFirstTokens[endLine];
+  b.text.assign(text.substr(textStart, textEnd - textStart));
+  flatTokenTable& t = b.table;
+  const auto offsets = [](const std::vector<std::uint32_t>& from, std::size_t first, std::size_t end,
+                          std::size_t less, std::vector<std::uint32_t>& into) {
+    into.assign(from.begin() + static_cast<std::ptrdiff_t>(first), from.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::uint32_t minus = static_cast<std::uint32_t>(less);
+    for (std::uint32_t& value : into) value -= minus;
+  };
+  offsets(piece.tokenStarts, firstToken, endToken, textStart, t.tokenStarts);
+  t.tokenLengths.assign(piece.tokenLengths.begin() + static_cast<std::ptrdiff_t>(firstToken),
+                        piece.tokenLengths.begin() + static_cast<std::ptrdiff_t>(endToken));
+  t.tokenCategories.assign(piece.tokenCategories.begin() + static_cast<std::ptrdiff_t>(firstToken),
+                           piece.tokenCategories.begin() + static_cast<std::ptrdiff_t>(endToken));
+  // A block other than the last keeps the empty line its last line end
+  // opens, as a scan of its text alone gives.
+  const std::size_t tableEnd = last ? endLine : endLine + 1;
+  offsets(piece.lineStarts, firstLine, tableEnd, textStart, t.lineStarts);
+  offsets(piece.lineFirstTokens, firstLine, tableEnd, firstToken, t.lineFirstTokens);
+  t.textSize = b.text.size();
+  b.lines = static_cast<std::uint32_t>(endLine - firstLine);
+  count(b);
+}
+
+void document::count(block& b) {
+  // Whether a category's tokens get a semantic token, by its byte.
+  static const struct kinds {
+    std::uint8_t semantic[256];
+    kinds() {
+      for (int c = 0; c < 256; ++c) semantic[c] = tokenTypeOf(static_cast<tokenCategory>(c)) >= 0 ? 1 : 0;
+    }
+  } kinds;
+  std::uint32_t unknowns = 0, semantic = 0;
+  const flatTokenTable& t = b.table;
+  const std::uint8_t* const categories = t.tokenCategories.data();
+  const std::uint32_t* const lengths = t.tokenLengths.data();
+  for (std::size_t k = 0, n = t.tokenCount(); k < n; ++k) {
+    unknowns += categories[k] == UNKNOWN ? 1u : 0u;
+    semantic += kinds.semantic[categories[k]] & (lengths[k] > 0 ? 1u : 0u);
+  }
+  b.unknowns = unknowns;
+  b.semantic = semantic;
+  b.ascii = allAscii(b.text);
+}
+
+void document::build(std::string_view text, std::size_t tableBudget, std::vector<std::unique_ptr<block>>& into) {
+  // The text is scanned a piece at a time, each piece whole lines, and
+  // each piece's table is cut into blocks: one scan of every byte, in
+  // room that stays the same size.
+  flatTokenTable piece;
+  std::size_t start = 0;
+  std::size_t kept = 0;  // bytes of the blocks' tables
+  for (;;) {
+    std::size_t stop = text.size();
+    if (text.size() - start > kPieceBytes) {
+      // At the first line feed after the piece's size, so that a carriage
+      // return and the line feed after it stay together.
+      const std::size_t feed = text.find('\n', start + kPieceBytes);
+      if (feed != std::string_view::npos) stop = feed + 1;
+    }
+    const bool lastPiece = stop == text.size();
+    const std::string_view bytes = text.substr(start, stop - start);
+    if (!scanText(bytes.data(), bytes.size(), ANY_LINE_END, piece))
+      throw std::length_error("a document of 4 GiB or more");
+    // The piece's lines, less the empty one after its last line end
+    // when the document goes on: that one is the next piece's first.
+    const std::size_t lines = piece.lineCount() - (lastPiece ? 0 : 1);
+    std::size_t line = 0;
+    while (line < lines) {
+      // Up to kBlockLines lines, or kBlockBytes at a line end.
+      std::size_t end = line;
+      const std::size_t blockStart = piece.lineStarts[line];
+      while (end < lines) {
+        ++end;
+        if (end - line == kBlockLines) break;
+        if (end < piece.lineCount() && piece.lineStarts[end] - blockStart >= kBlockBytes) break;
+      }
+      // The document's empty last line, after its last line end, goes
+      // with the block before it.
+      if (lastPiece && end + 1 == lines && piece.lineStarts[end] == bytes.size()) end = lines;
+      const bool lastBlock = lastPiece && end == lines;
+      auto fresh = std::make_unique<block>();
+      slice(piece, bytes, line, end, lastBlock, *fresh);
+      const std::size_t bytesOfTable = tableBytes(fresh->table);
+      if (kept + bytesOfTable > tableBudget) {
+        // Past the budget a block keeps its counts only, and is scanned
+        // again when its tokens are asked for.
+        fresh->table = flatTokenTable();
+        fresh->tabled = false;
+      } else {
+        kept += bytesOfTable;
+      }
+      into.push_back(std::move(fresh));
+      line = end;
+    }
+    if (lastPiece) break;
+    start = stop;
+  }
+}
+
 void document::replaceAll(std::string_view text) {
   std::vector<std::unique_ptr<block>> fresh;
-  cut(text, true, kBlockLines, fresh);
+  build(text, tableBudget_, fresh);
   std::vector<blockIndex> index(fresh.size() + 1);
   for (std::size_t i = 0; i < fresh.size(); ++i)
     index[i] = {0, 0, 0, fresh[i]->lines, fresh[i]->unknowns, fresh[i]->semantic};
@@ -144,13 +265,14 @@ document::place document::find(std::size_t line) const {
   return {b, line - index_[b].firstLine};
 }
 
-std::size_t document::lineStart(place p) const { return blocks_[p.block]->table.lineStarts[p.line]; }
+std::size_t document::lineStart(place p) const { return tableOf(*blocks_[p.block]).lineStarts[p.line]; }
 
 std::size_t document::lineEnd(place p) const {
   const block& b = *blocks_[p.block];
-  if (p.line + 1 >= b.table.lineCount()) return b.text.size();
-  std::size_t end = b.table.lineStarts[p.line + 1] - 1;
-  if (b.text[end] == '\n' && end > b.table.lineStarts[p.line] && b.text[end - 1] == '\r') --end;
+  const flatTokenTable& table = tableOf(b);
+  if (p.line + 1 >= table.lineCount()) return b.text.size();
+  std::size_t end = table.lineStarts[p.line + 1] - 1;
+  if (b.text[end] == '\n' && end > table.lineStarts[p.line] && b.text[end - 1] == '\r') --end;
   return end;
 }
 
@@ -162,13 +284,13 @@ std::string_view document::line(std::size_t index) const {
 
 std::size_t document::tokenCount(std::size_t line) const {
   const place p = find(line);
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   return table.lineTokenEnd(p.line) - table.lineFirstTokens[p.line];
 }
 
 lineToken document::token(std::size_t line, std::size_t k) const {
   const place p = find(line);
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   const std::size_t t = table.lineFirstTokens[p.line] + k;
   return {table.tokenStarts[t] - table.lineStarts[p.line], table.tokenLengths[t], table.category(t)};
 }
@@ -176,14 +298,15 @@ lineToken document::token(std::size_t line, std::size_t k) const {
 std::string document::tokenText(std::size_t line, std::size_t k) const {
   const place p = find(line);
   const block& b = *blocks_[p.block];
-  return ::tokenText(b.text.data(), b.table, b.table.lineFirstTokens[p.line] + k);
+  const flatTokenTable& table = tableOf(b);
+  return ::tokenText(b.text.data(), table, table.lineFirstTokens[p.line] + k);
 }
 
 std::size_t document::unknownsBefore(std::size_t line) const {
   if (line >= lineCount_) return unknownTotal_;
   const place p = find(line);
   std::size_t count = index_[p.block].unknownsBefore;
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   for (std::size_t t = 0; t < table.lineFirstTokens[p.line]; ++t)
     count += table.category(t) == UNKNOWN ? 1u : 0u;
   return count;
@@ -191,7 +314,7 @@ std::size_t document::unknownsBefore(std::size_t line) const {
 
 bool document::hasUnknown(std::size_t line) const {
   const place p = find(line);
-  const flatTokenTable& table = blocks_[p.block]->table;
+  const flatTokenTable& table = tableOf(*blocks_[p.block]);
   if (blocks_[p.block]->unknowns == 0) return false;
   for (std::size_t t = table.lineFirstTokens[p.line]; t < table.lineTokenEnd(p.line); ++t)
     if (table.category(t) == UNKNOWN) return true;
@@ -205,8 +328,9 @@ std::size_t document::nextLineWithUnknown(std::size_t line) const {
     const block& held = *blocks_[b];
     if (held.unknowns > 0) {
       for (std::size_t l = b == p.block ? p.line : 0; l < held.lines; ++l) {
-        for (std::size_t t = held.table.lineFirstTokens[l]; t < held.table.lineTokenEnd(l); ++t)
-          if (held.table.category(t) == UNKNOWN) return index_[b].firstLine + l;
+        const flatTokenTable& table = tableOf(held);
+        for (std::size_t t = table.lineFirstTokens[l]; t < table.lineTokenEnd(l); ++t)
+          if (table.category(t) == UNKNOWN) return index_[b].firstLine + l;
       }
     }
   }
@@ -215,8 +339,9 @@ std::size_t document::nextLineWithUnknown(std::size_t line) const {
 
 std::size_t document::semanticOfLine(const block& b, std::size_t line) const {
   std::size_t count = 0;
-  for (std::size_t t = b.table.lineFirstTokens[line]; t < b.table.lineTokenEnd(line); ++t)
-    count += tokenTypeOf(b.table.category(t)) >= 0 && b.table.tokenLengths[t] > 0 ? 1u : 0u;
+  const flatTokenTable& table = tableOf(b);
+  for (std::size_t t = table.lineFirstTokens[line]; t < table.lineTokenEnd(line); ++t)
+    count += tokenTypeOf(table.category(t)) >= 0 && table.tokenLengths[t] > 0 ? 1u : 0u;
   return count;
 }
 
@@ -272,13 +397,9 @@ std::string document::text() const {
 }
 
 std::size_t document::overheadBytes() const {
-  std::size_t bytes = blocks_.capacity() * sizeof(void*) + index_.capacity() * sizeof(blockIndex);
-  for (const auto& b : blocks_) {
-    const flatTokenTable& t = b->table;
-    bytes += sizeof(block) + (b->text.capacity() - b->text.size()) + t.tokenStarts.capacity() * 4 +
-             t.tokenLengths.capacity() * 4 + t.tokenCategories.capacity() + t.lineStarts.capacity() * 4 +
-             t.lineFirstTokens.capacity() * 4;
-  }
+  std::size_t bytes = blocks_.capacity() * sizeof(void*) + index_.capacity() * sizeof(blockIndex) +
+                      tableBytes(rescan_) + rescan_.scannerRoom.capacity() * 8;
+  for (const auto& b : blocks_) bytes += sizeof(block) + (b->text.capacity() - b->text.size()) + tableBytes(b->table);
   return bytes;
 }
 
@@ -376,6 +497,19 @@ touchedLines document::replace(position start, position end, std::string_view te
     } else {
       break;
     }
+  }
+  // A piece of a few lines, as deletes leave, joins a neighbour whole, so
+  // that the document does not wear down into blocks of a line or two.
+  std::size_t ends = 0;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    if (piece[i] == '\r' && i + 1 < piece.size() && piece[i + 1] == '\n') ++i;
+    if (piece[i] == '\n' || piece[i] == '\r') ++ends;
+  }
+  if (ends < kBlockLines / 4) {
+    if (first > 0 && blocks_[first - 1]->lines + ends < kEditedBlockLines)
+      piece.insert(0, blocks_[--first]->text);
+    else if (last + 1 < blocks_.size() && blocks_[last + 1]->lines + ends < kEditedBlockLines)
+      piece += blocks_[++last]->text;
   }
   const bool endsDocument = last + 1 == blocks_.size();
   std::vector<std::unique_ptr<block>> fresh;

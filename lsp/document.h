@@ -70,9 +70,14 @@ class document {
   // Lines per block: an edit rescans at least this many lines, and the
   // index of blocks has one entry for this many lines.
   static constexpr std::size_t kBlockLines = 64;
+  // A whole text is scanned in pieces of about this many bytes, each
+  // ended at the first line feed after it, and each piece is cut into
+  // blocks.
+  static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
-  // The document holding text, every line scanned.
-  explicit document(std::string_view text);
+  // The document holding text, every line scanned; its blocks keep up to
+  // tableBudget bytes of tables (see kTableBudget).
+  explicit document(std::string_view text, std::size_t tableBudget = kTableBudget);
 
   // Replaces the text between start and end (which are clamped to the
   // document, and put in order) with text, and scans again the blocks the
@@ -84,6 +89,7 @@ class document {
   void replaceAll(std::string_view text);
 
   std::size_t lineCount() const { return lineCount_; }
+  std::size_t blockCount() const { return blocks_.size(); }
   // A line's text, its line end left out.
   std::string_view line(std::size_t index) const;
   std::size_t tokenCount(std::size_t line) const;
@@ -129,15 +135,16 @@ class document {
     place p = find(first);
     for (std::size_t line = first; line < end && p.block < blocks_.size();) {
       const block& b = *blocks_[p.block];
+      const flatTokenTable& table = tableOf(b);
       for (; p.line < b.lines && line < end; ++p.line, ++line) {
-        const std::size_t start = b.table.lineStarts[p.line];
+        const std::size_t start = table.lineStarts[p.line];
         std::size_t stop = b.text.size();
-        if (p.line + 1 < b.table.lineCount()) {
-          stop = b.table.lineStarts[p.line + 1] - 1;
+        if (p.line + 1 < table.lineCount()) {
+          stop = table.lineStarts[p.line + 1] - 1;
           if (b.text[stop] == '\n' && stop > start && b.text[stop - 1] == '\r') --stop;
         }
-        visit(lineView{line, std::string_view(b.text).substr(start, stop - start), &b.table, start,
-                       b.table.lineFirstTokens[p.line], b.table.lineTokenEnd(p.line), b.ascii});
+        visit(lineView{line, std::string_view(b.text).substr(start, stop - start), &table, start,
+                       table.lineFirstTokens[p.line], table.lineTokenEnd(p.line), b.ascii});
       }
       ++p.block;
       p.line = 0;
@@ -147,10 +154,19 @@ class document {
   // Bytes held beside the text itself: tables, indices, spare room.
   std::size_t overheadBytes() const;
 
+  // A document's blocks keep their tables up to this many bytes of them
+  // when it is read whole; the blocks after keep their counts only, and
+  // are scanned again, one at a time, when their tokens are asked for.
+  // It bounds the memory a large document takes, whatever its tokens.
+  static constexpr std::size_t kTableBudget = std::size_t{64} << 20;
+
  private:
   struct block {
+    block() : serial(nextSerial()) {}
     std::string text;     // whole lines with their line ends (the last block's last line may have none)
-    flatTokenTable table;  // of text, with the protocol's line ends
+    flatTokenTable table;  // of text, with the protocol's line ends; empty unless tabled
+    bool tabled = true;
+    std::uint64_t serial;  // tells a block from one later made where it stood
     std::uint32_t lines = 0;     // lines of the document it holds
     std::uint32_t unknowns = 0;  // unrecognised tokens
     std::uint32_t semantic = 0;  // tokens that get a semantic token
@@ -162,6 +178,17 @@ class document {
   };
 
   static void fill(block& b, std::string_view text, bool last, flatTokenTable& scratch);
+  static std::uint64_t nextSerial() {
+    static std::uint64_t serial = 0;
+    return ++serial;
+  }
+  static std::size_t tableBytes(const flatTokenTable& table);
+  // A block's table: its own, or the block scanned again into rescan_.
+  const flatTokenTable& tableOf(const block& b) const;
+  static void slice(const flatTokenTable& piece, std::string_view text, std::size_t firstLine,
+                    std::size_t endLine, bool last, block& b);
+  static void count(block& b);
+  static void build(std::string_view text, std::size_t tableBudget, std::vector<std::unique_ptr<block>>& into);
   static void cut(std::string_view text, bool endsDocument, std::size_t blockLines,
                   std::vector<std::unique_ptr<block>>& into);
   place find(std::size_t line) const;
@@ -183,6 +210,11 @@ class document {
     std::uint32_t lines = 0, unknowns = 0, semantic = 0;
   };
   std::vector<blockIndex> index_;
+  std::size_t tableBudget_;
+  // The table of the last block without one that was asked for.
+  mutable flatTokenTable rescan_;
+  mutable const block* rescanned_ = nullptr;
+  mutable std::uint64_t rescannedSerial_ = 0;
   std::size_t lineCount_ = 0;
   std::size_t unknownTotal_ = 0;
   std::size_t semanticTotal_ = 0;

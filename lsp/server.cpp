@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -138,6 +139,15 @@ void tokenColumns(const document& doc, std::size_t line, positionEncoding encodi
   doc.toClient(line, columns, encoding);
 }
 
+// The legend type of each category, or -1.
+struct typeTable {
+  std::int8_t of[256];
+  typeTable() {
+    for (int c = 0; c < 256; ++c) of[c] = static_cast<std::int8_t>(tokenTypeOf(static_cast<tokenCategory>(c)));
+  }
+};
+const typeTable kTypes;
+
 // Calls put(numbers) with the five numbers of each semantic token of lines
 // [first, end) in the relative encoding, after a token on previousLine (0
 // when there is none before them), up to `limit` tokens. Returns the line
@@ -150,39 +160,59 @@ std::size_t visitSemantic(const document& doc, std::size_t first, std::size_t en
   doc.forLines(first, end, [&](const lineView& line) {
     if (line.firstToken == line.endToken || limit == 0) return;
     const bool convert = encoding == positionEncoding::utf16 && !line.ascii;
+    const std::uint32_t* const starts = line.table->tokenStarts.data();
+    const std::uint32_t* const lengths = line.table->tokenLengths.data();
+    const std::uint8_t* const categories = line.table->tokenCategories.data();
+    const std::size_t lineStart = line.start;
     if (convert) {
       columns.clear();
       for (std::size_t t = line.firstToken; t < line.endToken; ++t) {
-        const lineToken token = line.token(t);
-        columns.push_back(token.column);
-        columns.push_back(token.column + token.length);
+        columns.push_back(starts[t] - lineStart);
+        columns.push_back(starts[t] - lineStart + lengths[t]);
       }
       clientColumns(line.text, line.ascii, columns, encoding);
     }
+    // Kept in locals for the line: put's stores of characters could
+    // otherwise stand for stores to them.
     std::size_t previousStart = 0;
     bool sameLine = false;
-    for (std::size_t t = line.firstToken; t < line.endToken && limit > 0; ++t) {
-      const lineToken token = line.token(t);
-      const int type = tokenTypeOf(token.category);
-      if (type < 0 || token.length == 0) continue;
-      std::size_t start = token.column;
-      std::size_t length = token.length;
+    std::size_t left = limit, put_ = 0;
+    const std::size_t lineDelta = line.index - previousLine;
+    for (std::size_t t = line.firstToken; t < line.endToken && left > 0; ++t) {
+      const int type = kTypes.of[categories[t]];
+      if (type < 0 || lengths[t] == 0) continue;
+      std::size_t start = starts[t] - lineStart;
+      std::size_t length = lengths[t];
       if (convert) {
         start = columns[2 * (t - line.firstToken)];
         length = columns[2 * (t - line.firstToken) + 1] - start;
       }
-      const std::size_t numbers[5] = {sameLine ? 0 : line.index - previousLine,
-                                      sameLine ? start - previousStart : start, length,
-                                      static_cast<std::size_t>(type), 0};
-      put(numbers);
+      put(sameLine ? 0 : lineDelta, sameLine ? start - previousStart : start, length, static_cast<unsigned>(type));
       sameLine = true;
-      previousLine = line.index;
       previousStart = start;
-      ++count;
-      --limit;
+      ++put_;
+      --left;
     }
+    if (put_ > 0) previousLine = line.index;
+    count += put_;
+    limit = left;
   });
   return previousLine;
+}
+
+// Writes n in decimal at `at`; returns the end.
+char* putNumber(char* at, std::size_t n) {
+  // Most numbers of the encoding are small.
+  if (n < 10) {
+    *at = static_cast<char>('0' + n);
+    return at + 1;
+  }
+  if (n < 100) {
+    at[0] = static_cast<char>('0' + n / 10);
+    at[1] = static_cast<char>('0' + n % 10);
+    return at + 2;
+  }
+  return std::to_chars(at, at + 24, n).ptr;
 }
 
 // The same numbers appended as JSON text, each after a comma unless
@@ -191,16 +221,38 @@ std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t e
                            std::size_t previousLine, positionEncoding encoding, std::string& out,
                            bool& opened, std::size_t& count,
                            std::size_t limit = static_cast<std::size_t>(-1)) {
-  char digits[5 * 12];
-  return visitSemantic(doc, first, end, previousLine, encoding, count, limit, [&](const std::size_t (&numbers)[5]) {
-    char* at = digits;
-    for (const std::size_t n : numbers) {
-      if (opened) *at++ = ',';
-      opened = true;
-      at = std::to_chars(at, digits + sizeof digits, n).ptr;
+  // Written into a buffer of its own and appended a piece at a time.
+  constexpr std::size_t kRoom = std::size_t{16} << 10;
+  char digits[kRoom];
+  char* at = digits;
+  // The comma before the first number is written, and left out when
+  // nothing came before it.
+  std::size_t skip = opened ? 0 : 1;
+  const auto putOne = [&](std::size_t line, std::size_t start, std::size_t length, unsigned type) {
+    char* w = at;
+    if (w - digits > static_cast<std::ptrdiff_t>(kRoom - 4 * 24 - 8)) {
+      out.append(digits + skip, w);
+      skip = 0;
+      w = digits;
     }
-    out.append(digits, at);
-  });
+    *w++ = ',';
+    w = putNumber(w, line);
+    *w++ = ',';
+    w = putNumber(w, start);
+    *w++ = ',';
+    w = putNumber(w, length);
+    w[0] = ',';
+    w[1] = static_cast<char>('0' + type);
+    w[2] = ',';
+    w[3] = '0';
+    at = w + 4;
+  };
+  std::size_t put = 0;
+  const std::size_t last = visitSemantic(doc, first, end, previousLine, encoding, put, limit, putOne);
+  count += put;
+  if (at > digits) out.append(digits + skip, at);
+  if (put > 0) opened = true;
+  return last;
 }
 
 // The numbers of the semantic tokens of lines [first, end) as they stand
@@ -209,8 +261,9 @@ std::size_t appendSemantic(const document& doc, std::size_t first, std::size_t e
 std::vector<std::uint32_t> regionNumbers(const document& doc, std::size_t first, std::size_t end,
                                          positionEncoding encoding, std::size_t& tokens) {
   std::vector<std::uint32_t> numbers;
-  const auto put = [&numbers](const std::size_t (&five)[5]) {
-    for (const std::size_t n : five) numbers.push_back(static_cast<std::uint32_t>(n));
+  const auto put = [&numbers](std::size_t line, std::size_t start, std::size_t length, unsigned type) {
+    for (const std::size_t n : {line, start, length, std::size_t{type}, std::size_t{0}})
+      numbers.push_back(static_cast<std::uint32_t>(n));
   };
   std::size_t previousLine = 0;
   doc.previousSemanticLine(first, previousLine);
@@ -272,13 +325,266 @@ bool hasLoneSurrogateEscape(const std::string& body) {
 
 // A message parsed with its nesting checked: deeper than kMaxJsonDepth it
 // is not built at all, and tooDeep says so.
-json parseMessage(const std::string& body, bool& tooDeep) {
+json parseWhole(const std::string& body, bool& tooDeep) {
   tooDeep = false;
   const json::parser_callback_t check = [&tooDeep](int depth, json::parse_event_t, json&) {
     if (depth > kMaxJsonDepth) tooDeep = true;
     return !tooDeep;
   };
   return json::parse(body, check, false);
+}
+
+// String values at least this long are decoded apart from the JSON
+// parser, which reads a string a byte at a time (a document's text is
+// one such value).
+constexpr std::size_t kLongString = 4096;
+
+// Eight bytes each of value c.
+constexpr std::uint64_t everyByte(unsigned char c) { return 0x0101010101010101ull * c; }
+
+// Whether the eight bytes of w are all printable ASCII other than a
+// backslash: bytes a string copies as they are.
+bool plainWord(std::uint64_t w) {
+  const std::uint64_t high = everyByte(0x80);
+  const std::uint64_t below = (w - everyByte(0x20)) & ~w & high;  // a byte under 0x20
+  const std::uint64_t b = w ^ everyByte('\\');
+  const std::uint64_t backslash = (b - everyByte(0x01)) & ~b & high;
+  return ((w & high) | below | backslash) == 0;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Four hex digits at p (before end), or -1.
+int hexUnit(const char* p, const char* end) {
+  if (end - p < 4) return -1;
+  int unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hexValue(p[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+// The bytes of a JSON string between its quotes, [p, end), decoded at
+// `to`, by the rules of the JSON parser used for the rest of the message;
+// returns the end of what it wrote, or null for anything the parser would
+// reject (a control character, an unknown escape, a surrogate out of its
+// pair, ill-formed UTF-8). With `to` null it only checks. `to` may be p
+// itself or before it: a string's text is never longer than its escapes.
+char* decodeString(const char* p, const char* end, char* to) {
+  char* out = to;
+  const auto emit = [&out](char c) {
+    if (out != nullptr) *out++ = c;
+  };
+  const auto copy = [&out](const char* from, const char* upTo) {
+    if (out == nullptr || from == upTo) return;
+    std::memmove(out, from, static_cast<std::size_t>(upTo - from));
+    out += upTo - from;
+  };
+  const auto inRange = [](const char* at, unsigned char low, unsigned char high) {
+    const unsigned char c = static_cast<unsigned char>(*at);
+    return c >= low && c <= high;
+  };
+  const char* run = p;  // bytes copied as they are, from here to p
+  while (p < end) {
+    if (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (plainWord(w)) {
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x80 && c != '\\') {
+      ++p;
+      continue;
+    }
+    if (c < 0x20) return nullptr;
+    if (c >= 0x80) {
+      // One UTF-8 sequence, as the parser takes them.
+      std::size_t more = 0;
+      unsigned char low = 0x80, high = 0xBF;
+      if (c >= 0xC2 && c <= 0xDF) {
+        more = 1;
+      } else if (c >= 0xE0 && c <= 0xEF) {
+        more = 2;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+      } else if (c >= 0xF0 && c <= 0xF4) {
+        more = 3;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+      } else {
+        return nullptr;
+      }
+      if (static_cast<std::size_t>(end - p) <= more || !inRange(p + 1, low, high)) return nullptr;
+      for (std::size_t k = 2; k <= more; ++k)
+        if (!inRange(p + k, 0x80, 0xBF)) return nullptr;
+      p += 1 + more;
+      continue;
+    }
+    // An escape.
+    copy(run, p);
+    if (end - p < 2) return nullptr;
+    const char e = p[1];
+    p += 2;
+    switch (e) {
+      case '"': emit('"'); break;
+      case '\\': emit('\\'); break;
+      case '/': emit('/'); break;
+      case 'b': emit('\b'); break;
+      case 'f': emit('\f'); break;
+      case 'n': emit('\n'); break;
+      case 'r': emit('\r'); break;
+      case 't': emit('\t'); break;
+      case 'u': {
+        int unit = hexUnit(p, end);
+        if (unit < 0) return nullptr;
+        p += 4;
+        std::uint32_t code = static_cast<std::uint32_t>(unit);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return nullptr;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return nullptr;
+          const int second = hexUnit(p + 2, end);
+          if (second < 0xDC00 || second > 0xDFFF) return nullptr;
+          p += 6;
+          code = ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) + (static_cast<std::uint32_t>(second) - 0xDC00) + 0x10000;
+        }
+        if (code < 0x80) {
+          emit(static_cast<char>(code));
+        } else if (code < 0x800) {
+          emit(static_cast<char>(0xC0 | (code >> 6)));
+          emit(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+          emit(static_cast<char>(0xE0 | (code >> 12)));
+          emit(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+          emit(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+          emit(static_cast<char>(0xF0 | (code >> 18)));
+          emit(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+          emit(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+          emit(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        break;
+      }
+      default: return nullptr;
+    }
+    run = p;
+  }
+  copy(run, end);
+  return out != nullptr ? out : const_cast<char*>(end);
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The message with its long string values taken out: each stands as ""
+// in `rest`, and is in `values`, decoded, with its place among all the
+// message's string values (keys not counted) in text order. A long
+// string the parser would reject is left in place, for the parser to
+// reject. Keys stay where they are.
+struct takenStrings {
+  std::string rest;
+  std::vector<std::pair<std::size_t, std::string>> values;
+  std::vector<std::pair<std::size_t, std::size_t>> slices;  // of each in the body, between its quotes
+};
+
+// Decodes the long strings found: each into a string of its own, but the
+// longest, when the body's own string is given, which is decoded in place
+// and becomes that string, so that the message's text is not held twice.
+void decodeTaken(const std::string& body, std::string* release, takenStrings& taken) {
+  std::size_t longest = 0;
+  for (std::size_t i = 1; i < taken.slices.size(); ++i)
+    if (taken.slices[i].second - taken.slices[i].first > taken.slices[longest].second - taken.slices[longest].first)
+      longest = i;
+  for (std::size_t i = 0; i < taken.slices.size(); ++i) {
+    if (release != nullptr && i == longest) continue;
+    const auto [from, to] = taken.slices[i];
+    std::string& value = taken.values[i].second;
+    value.resize(to - from);
+    const char* const written = decodeString(body.data() + from, body.data() + to, value.data());
+    value.resize(static_cast<std::size_t>(written - value.data()));
+  }
+  if (release == nullptr) return;
+  const auto [from, to] = taken.slices[longest];
+  char* const start = release->data();
+  const char* const written = decodeString(start + from, start + to, start);
+  release->resize(static_cast<std::size_t>(written - start));
+  taken.values[longest].second.swap(*release);
+}
+
+void takeLongStrings(const std::string& body, takenStrings& taken) {
+  const char* const begin = body.data();
+  const char* const end = begin + body.size();
+  const char* copied = begin;  // body up to here is in rest
+  const char* at = begin;
+  std::size_t ordinal = 0;
+  while (at < end) {
+    const char* open = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)));
+    if (open == nullptr) break;
+    // The closing quote: the first one after an even run of backslashes.
+    const char* close = open + 1;
+    for (;;) {
+      close = static_cast<const char*>(std::memchr(close, '"', static_cast<std::size_t>(end - close)));
+      if (close == nullptr) break;
+      std::size_t backslashes = 0;
+      while (close - backslashes > open + 1 && close[-1 - static_cast<std::ptrdiff_t>(backslashes)] == '\\') ++backslashes;
+      if (backslashes % 2 == 0) break;
+      ++close;
+    }
+    if (close == nullptr) break;  // no closing quote: the parser says so
+    const char* after = close + 1;
+    while (after < end && isJsonSpace(*after)) ++after;
+    at = close + 1;
+    if (after < end && *after == ':') continue;  // a key
+    if (static_cast<std::size_t>(close - open - 1) >= kLongString && decodeString(open + 1, close, nullptr) != nullptr) {
+      taken.rest.append(copied, open);
+      taken.rest += "\"\"";
+      copied = close + 1;
+      taken.values.emplace_back(ordinal, std::string());
+      taken.slices.emplace_back(open + 1 - begin, close - begin);
+    }
+    ++ordinal;
+  }
+  if (taken.values.empty()) return;
+  taken.rest.append(copied, end);
+}
+
+// A message parsed with its nesting checked, its long strings decoded
+// apart and put in their places as the parser meets them.
+// `release`, when given, is the body's own string, freed once the long
+// strings are out of it: the message is then held once, not twice.
+json parseMessage(const std::string& body, bool& tooDeep, std::string* release) {
+  if (body.size() < kLongString) return parseWhole(body, tooDeep);
+  takenStrings taken;
+  takeLongStrings(body, taken);
+  if (taken.values.empty()) return parseWhole(body, tooDeep);
+  decodeTaken(body, release, taken);
+  if (release != nullptr) std::string().swap(*release);
+  tooDeep = false;
+  std::size_t ordinal = 0, next = 0;
+  const json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
+    if (depth > kMaxJsonDepth) tooDeep = true;
+    if (tooDeep) return false;
+    if (event == json::parse_event_t::value && parsed.is_string()) {
+      if (next < taken.values.size() && taken.values[next].first == ordinal) {
+        parsed = std::move(taken.values[next].second);
+        ++next;
+      }
+      ++ordinal;
+    }
+    return true;
+  };
+  json message = json::parse(taken.rest, check, false);
+  // Too deep, every value from there on is left out, as when the body is
+  // parsed whole: the strings put in before are those it would hold.
+  return message;
 }
 
 std::string quoted(const std::string& text) { return dumped(json(text)); }
@@ -341,7 +647,16 @@ void server::replyError(const json& id, int code, const std::string& message) {
 
 bool server::handle(const std::string& body) {
   try {
-    return handleMessage(body);
+    return handleMessage(body, nullptr);
+  } catch (const std::bad_alloc&) {
+    tell("out of memory reading or answering a message; it is dropped");
+    return !writeFailed_;
+  }
+}
+
+bool server::handle(std::string&& body) {
+  try {
+    return handleMessage(body, &body);
   } catch (const std::bad_alloc&) {
     // Memory ran out outside a request's or notification's own handling:
     // reading the message, or writing an answer.
@@ -350,15 +665,20 @@ bool server::handle(const std::string& body) {
   }
 }
 
-bool server::handleMessage(const std::string& body) {
+bool server::handleMessage(const std::string& body, std::string* owned) {
   bool tooDeep = false;
   json message;
   if (hasLoneSurrogateEscape(body)) {
-    std::string mended = body;
-    replaceLoneSurrogates(mended);
-    message = parseMessage(mended, tooDeep);
+    if (owned != nullptr) {
+      replaceLoneSurrogates(*owned);
+      message = parseMessage(*owned, tooDeep, owned);
+    } else {
+      std::string mended = body;
+      replaceLoneSurrogates(mended);
+      message = parseMessage(mended, tooDeep, &mended);
+    }
   } else {
-    message = parseMessage(body, tooDeep);
+    message = parseMessage(body, tooDeep, owned);
   }
   if (tooDeep) {
     note("a message nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
@@ -448,12 +768,14 @@ void server::request(const json& id, const std::string& method, const json& para
       throw requestError(kMethodNotFound, "no method " + method);
     }
     if (text.empty()) text = dumped(result);
-    std::string body = "{\"jsonrpc\":\"2.0\",\"id\":";
-    body += dumped(id);
-    body += ",\"result\":";
-    body += text;
-    body += '}';
-    sendText(body);
+    // The answer is made around the result in place: a large result is
+    // moved along its own room rather than copied into a second one.
+    std::string head = "{\"jsonrpc\":\"2.0\",\"id\":";
+    head += dumped(id);
+    head += ",\"result\":";
+    text.insert(0, head);
+    text += '}';
+    sendText(text);
   } catch (const requestError& error) {
     replyError(id, error.code, error.what());
   } catch (const json::exception& error) {
@@ -956,7 +1278,7 @@ int runServer(std::istream& in, server& session) {
     }
     if (status == frameStatus::skipped) {
       session.tell(error);
-    } else if (!session.handle(body)) {
+    } else if (!session.handle(std::move(body))) {
       break;
     }
     if (session.writeFailed()) break;

@@ -39,6 +39,9 @@ class server {
   // Handles one message body. Returns false once exit has come, or once a
   // write has failed.
   bool handle(const std::string& body);
+  // The same with the body's string handed over: it is freed as soon as
+  // what the message holds is out of it.
+  bool handle(std::string&& body);
   // The status to end with: 0 when shutdown came and nothing failed.
   int exitStatus() const { return shutdown_ && !failed_ ? 0 : 1; }
   // Says on the log why the server stops reading; the status becomes 1.
@@ -78,7 +81,7 @@ class server {
   const std::map<std::string, openDocument>& documents() const { return documents_; }
 
  private:
-  bool handleMessage(const std::string& body);
+  bool handleMessage(const std::string& body, std::string* owned);
   void request(const nlohmann::json& id, const std::string& method,
                const nlohmann::json& params);
   void notification(const std::string& method, const nlohmann::json& params);

@@ -83,6 +83,9 @@ TEST(DocumentBlocks, LinesAndEditsAcrossTheSeamOfTwoBlocks) {
       {"a letter in the first line of the next", lines(2 * n, "\n"), {n, 0}, {n, 0}, "q"},
       {"join the two blocks' lines", lines(2 * n, "\n"), {n - 1, 6}, {n, 0}, ""},
       {"Enter at the seam", lines(2 * n, "\n"), {n, 0}, {n, 0}, "\n"},
+      {"Enter in a block's last line", lines(2 * n, "\n"), {n - 1, 3}, {n - 1, 3}, "\n"},
+      {"delete all but a line of each of two blocks", lines(3 * n, "\n"), {1, 0}, {2 * n - 1, 0}, ""},
+      {"delete a block's lines but its last", lines(3 * n, "\r\n"), {n, 0}, {2 * n - 1, 0}, ""},
       {"a block's lone CR meets a new LF after it", lines(2 * n, "\r"), {n, 0}, {n, 0}, "\n_"},
       {"a block's CRLF is split by text", lines(2 * n, "\r\n"), {n - 1, 6}, {n - 1, 6}, "\r"},
       {"an LF taken out between a lone CR and the next block", lines(2 * n, "\r") + "\n", {n, 0}, {n, 6}, ""},
@@ -130,6 +133,127 @@ TEST(DocumentBlocks, LinesAndEditsAcrossTheSeamOfTwoBlocks) {
     EXPECT_EQ(doc.lineCount() - touched.count, document(c.before).lineCount() - touched.removed) << c.name;
     EXPECT_LE(touched.first, std::min(c.start.line, c.end.line)) << c.name;
   }
+}
+
+// A whole text is scanned a piece at a time; the lines and tokens about
+// each piece's seam must be those the same text gets when an edit brings
+// it in, which scans block by block.
+TEST(DocumentBlocks, AWholeTextReadsTheSameAcrossTheSeamOfItsPieces) {
+  const std::size_t piece = document::kPieceBytes;
+  // Lines of `line` up to `size` bytes or just past, then `tail`.
+  const auto text = [](const std::string& line, std::size_t size, const std::string& tail) {
+    std::string all;
+    while (all.size() < size) all += line;
+    return all + tail;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"LF lines, a line feed just at the seam", text("x = 1\n", piece - 5, "y\n")},
+      {"CRLF lines, the seam between CR and LF", text("x @ 1\r\n", piece - 6, "z")},
+      {"CRLF lines, the seam on the CR", text("ab\r\n", piece - 2, "q\r\n")},
+      {"lone CRs across the seam", text("x = 1\n", piece - 100, text("w\r", 300, "\n_ = 2"))},
+      {"no line feed after the seam", text("x = 1 + 2 + 3 + 4\n", piece - 10, text("v\r", 100, ""))},
+      {"the text ends at a line feed past the seam", text("abcdef = 123456\n", piece, "")},
+      {"a long line over the seam", text("c = 3\n", piece - 20, std::string(4000, 'x') + "\n\"open")},
+      {"two pieces and more", text("if (a <= 2) { display \"s\" } // k\n", 2 * piece + 7, "\xC3\xA9")},
+  };
+  for (const auto& c : cases) {
+    const document whole(c.text);
+    document edited("");
+    edited.replace({0, 0}, {0, 0}, c.text, positionEncoding::utf8);
+    ASSERT_EQ(whole.text(), c.text) << c.name;
+    ASSERT_EQ(whole.lineCount(), edited.lineCount()) << c.name;
+    EXPECT_EQ(whole.unknownCount(), edited.unknownCount()) << c.name;
+    EXPECT_EQ(whole.semanticTotal(), edited.semanticTotal()) << c.name;
+    for (std::size_t line = 0; line < whole.lineCount(); ++line) {
+      ASSERT_EQ(whole.line(line), edited.line(line)) << c.name << " line " << line;
+      ASSERT_EQ(whole.tokenCount(line), edited.tokenCount(line)) << c.name << " line " << line;
+      for (std::size_t k = 0; k < whole.tokenCount(line); ++k) {
+        const lexer_lsp::lineToken a = whole.token(line, k), b = edited.token(line, k);
+        ASSERT_TRUE(a.column == b.column && a.length == b.length && a.category == b.category)
+            << c.name << " line " << line << " token " << k;
+      }
+      ASSERT_EQ(whole.unknownsBefore(line), edited.unknownsBefore(line)) << c.name << " line " << line;
+      ASSERT_EQ(whole.semanticBefore(line), edited.semanticBefore(line)) << c.name << " line " << line;
+    }
+  }
+}
+
+// Blocks past the budget of tables keep their counts only and are scanned
+// again when asked; with some blocks of each kind, everything the document
+// answers, and what an edit then makes of it, is what it is with all kept.
+TEST(DocumentBlocks, BlocksWithoutTheirTablesAnswerAsThoseWithThem) {
+  std::string text;
+  for (int i = 0; i < 700; ++i)
+    text += i % 7 == 0 ? "_bad @ \"open\r\n" : i % 5 == 0 ? "// \xC3\xA9 note\r" : "x = " + std::to_string(i) + " + y\n";
+  for (const std::size_t budget : {std::size_t{0}, std::size_t{20000}}) {
+    document some(text, budget);
+    document all(text);
+    ASSERT_LT(some.overheadBytes(), all.overheadBytes()) << budget;
+    const auto same = [&](const char* when) {
+      ASSERT_EQ(some.text(), all.text()) << when;
+      ASSERT_EQ(some.lineCount(), all.lineCount()) << when;
+      EXPECT_EQ(some.unknownCount(), all.unknownCount()) << when;
+      EXPECT_EQ(some.semanticTotal(), all.semanticTotal()) << when;
+      for (std::size_t line = 0; line < all.lineCount(); ++line) {
+        ASSERT_EQ(some.line(line), all.line(line)) << when << " line " << line;
+        ASSERT_EQ(tokensOf(some, line), tokensOf(all, line)) << when << " line " << line;
+        ASSERT_EQ(some.unknownsBefore(line), all.unknownsBefore(line)) << when << " line " << line;
+        ASSERT_EQ(some.semanticBefore(line), all.semanticBefore(line)) << when << " line " << line;
+        ASSERT_EQ(some.hasUnknown(line), all.hasUnknown(line)) << when << " line " << line;
+        ASSERT_EQ(some.nextLineWithUnknown(line), all.nextLineWithUnknown(line)) << when << " line " << line;
+        ASSERT_EQ(some.toClient(line, 5, positionEncoding::utf16), all.toClient(line, 5, positionEncoding::utf16))
+            << when << " line " << line;
+      }
+      // Lines visited in order, across blocks of both kinds.
+      std::vector<std::string> visited[2];
+      const document* docs[2] = {&some, &all};
+      for (int d = 0; d < 2; ++d)
+        docs[d]->forLines(0, all.lineCount(), [&](const lexer_lsp::lineView& view) {
+          std::string seen(view.text);
+          for (std::size_t t = view.firstToken; t < view.endToken; ++t)
+            seen += " " + std::to_string(view.token(t).column) + "+" + std::to_string(view.token(t).length);
+          visited[d].push_back(seen);
+        });
+      EXPECT_EQ(visited[0], visited[1]) << when;
+    };
+    same("opened");
+    // An edit across a block with its table and one without, then one
+    // that takes out most of the document.
+    for (document* doc : {&some, &all}) doc->replace({60, 2}, {200, 3}, "q\r\n@ = 1\n", positionEncoding::utf16);
+    same("after an edit across blocks");
+    for (document* doc : {&some, &all}) doc->replace({3, 0}, {690, 1}, "", positionEncoding::utf8);
+    same("after most is deleted");
+  }
+}
+
+// Deletes that leave a few lines of each block join them to a neighbour:
+// the document keeps blocks of many lines, and reads as a fresh one.
+TEST(DocumentBlocks, SmallBlocksLeftByDeletesJoinANeighbour) {
+  const std::size_t n = document::kBlockLines;
+  std::string text;
+  for (std::size_t i = 0; i < 20 * n; ++i) text += "v" + std::to_string(i) + (i % 9 == 0 ? " @\r\n" : " = 1\n");
+  document doc(text);
+  ASSERT_GE(doc.blockCount(), 20u);
+  // Of each block of n lines, all but its first and its last two go, each
+  // delete within its block, from the last block back.
+  for (std::size_t b = 20; b-- > 0;) doc.replace({b * n + 1, 0}, {b * n + n - 2, 0}, "", positionEncoding::utf8);
+  ASSERT_EQ(doc.lineCount(), 3 * 20 + 1);
+  // Blocks of a quarter of kBlockLines or more, but for one.
+  EXPECT_LE(doc.blockCount(), doc.lineCount() / (n / 4) + 1);
+  const document fresh(doc.text());
+  for (std::size_t line = 0; line < doc.lineCount(); ++line) {
+    ASSERT_EQ(doc.line(line), fresh.line(line)) << "line " << line;
+    ASSERT_EQ(tokensOf(doc, line), tokensOf(fresh, line)) << "line " << line;
+    ASSERT_EQ(doc.unknownsBefore(line), fresh.unknownsBefore(line)) << "line " << line;
+  }
+  // Deleted down to nothing, one empty block is left.
+  doc.replace({0, 0}, {doc.lineCount(), 0}, "", positionEncoding::utf16);
+  EXPECT_EQ(doc.text(), "");
+  EXPECT_EQ(doc.lineCount(), 1u);
+  EXPECT_EQ(doc.blockCount(), 1u);
 }
 
 TEST(DocumentEdits, ReplaceTheRangeAndJoinLineEndsAsTheTextNowReads) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lsp/framing.h"
@@ -545,6 +546,119 @@ TEST(BadInput, LoneSurrogateEscapesAreReadAsTheReplacementCharacter) {
     ASSERT_EQ(server.documents().count(kUri), 1u) << c.escaped << ": " << log.str();
     EXPECT_EQ(server.documents().at(kUri).doc.text(), c.expected) << c.escaped;
   }
+}
+
+// A string value of some kilobytes (a document's text) is decoded apart
+// from the JSON parser; it must read, and fail, as the parser would read
+// it: each odd piece at the start, the end and every place in an 8-byte
+// word of a long text.
+TEST(LongStrings, ReadAsTheParserReadsThemWhereverTheOddPieceStands) {
+  const struct {
+    const char* name;
+    std::string piece;  // as it stands in the message, between the quotes
+    bool valid;
+  } cases[] = {
+      {"line ends", R"(\n\r\n\r)", true},
+      {"quote, backslash, solidus", R"(\"\\\/)", true},
+      {"backspace, form feed, tab", R"(\b\f\t)", true},
+      {"a NUL", R"(\u0000)", true},
+      {"two-, three-byte escapes", R"(\u00e9\u4E2D)", true},
+      {"a surrogate pair", R"(\ud83d\ude00)", true},
+      {"UTF-8 as it is", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF\x7F", true},
+      {"a backslash before the closing quote", R"(\\)", true},
+      {"a control character", "\x01", false},
+      {"a raw line feed", "\n", false},
+      {"an unknown escape", R"(\x)", false},
+      {"a short \\u", R"(\u12)", false},
+      {"a \\u that is no hex", R"(\u12G4)", false},
+      {"an overlong sequence", "\xC0\x80", false},
+      {"an encoded surrogate", "\xED\xA0\x80", false},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"a lone continuation byte", "\x80", false},
+      {"a sequence cut short", "\xE4\xB8", false},
+      {"a byte never in UTF-8", "\xFF", false},
+  };
+  std::string filler;
+  while (filler.size() < 10000) filler += R"(x = \"a\" + 1;\n)";
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at <= 16; ++at) {
+      // The piece after `at` bytes of text, in the middle, and at the end.
+      const std::string place = at == 16 ? "middle" : at == 15 ? "end" : "start+" + std::to_string(at);
+      std::string escaped = at == 16   ? filler.substr(0, 5001) + c.piece + filler.substr(5001)
+                            : at == 15 ? filler + c.piece
+                                       : std::string(at, 'y') + c.piece + filler;
+      const std::string open = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" + kUri +
+                               R"(","languageId":"lx","version":1,"text":")" + escaped + "\"}}}";
+      const json parsed = json::parse(open, nullptr, false);
+      ASSERT_EQ(!parsed.is_discarded(), c.valid) << c.name << ", " << place << ": the case itself";
+      // The body lent, or handed over (the text is then decoded in it).
+      for (const bool handed : {false, true}) {
+        std::ostringstream out, log;
+        lexer_lsp::server server(out, log);
+        server.handle(initialize().dump());
+        if (handed)
+          server.handle(std::string(open));
+        else
+          server.handle(open);
+        if (c.valid) {
+          ASSERT_EQ(server.documents().count(kUri), 1u) << c.name << ", " << place << (handed ? ", handed over" : "") << ": " << log.str();
+          EXPECT_EQ(server.documents().at(kUri).doc.text(), parsed["params"]["textDocument"]["text"].get<std::string>())
+              << c.name << ", " << place << (handed ? ", handed over" : "");
+        } else {
+          EXPECT_EQ(server.documents().count(kUri), 0u) << c.name << ", " << place << (handed ? ", handed over" : "");
+          const std::vector<json> messages = messagesOf(out.str());
+          ASSERT_FALSE(messages.empty()) << c.name << ", " << place << (handed ? ", handed over" : "");
+          EXPECT_EQ(messages.back()["error"]["code"], -32700) << c.name << ", " << place << (handed ? ", handed over" : "");
+        }
+      }
+    }
+  }
+}
+
+TEST(LongStrings, TakeTheirPlacesAmongKeysAndOtherValues) {
+  std::string text;
+  while (text.size() < 9000) text += "y = 2\n";
+  const std::string longValue(5000, 'v');
+  const std::string longKey(5000, 'k');
+  // Long strings before and after the text, a long key, short strings
+  // between them, and one lone surrogate in the text, made U+FFFD.
+  const std::string open = R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"before":[")" + longValue +
+                           R"(","s",{")" + longKey + R"(" : ")" + longValue + R"("}],"textDocument":{"uri":")" + kUri +
+                           R"(","languageId":"lx","version":3,"text":")" + json(text).dump().substr(1, std::string::npos) +
+                           R"(,"after":")" + longValue + R"(\ud83d"}}})";
+  {
+    // The body lent: each long string decoded into a string of its own.
+    std::ostringstream out, log;
+    lexer_lsp::server server(out, log);
+    server.handle(initialize().dump());
+    server.handle(open);
+    ASSERT_EQ(server.documents().count(kUri), 1u) << log.str();
+    EXPECT_EQ(server.documents().at(kUri).doc.text(), text);
+  }
+  // Handed over: the longest, the text, decoded in the body itself.
+  std::ostringstream out, log;
+  lexer_lsp::server server(out, log);
+  server.handle(initialize().dump());
+  server.handle(std::string(open));
+  ASSERT_EQ(server.documents().count(kUri), 1u) << log.str();
+  EXPECT_EQ(server.documents().at(kUri).doc.text(), text);
+  EXPECT_EQ(server.documents().at(kUri).version, 3);
+  // Too deep after a long string: the error, and the session goes on.
+  std::string deep = R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"x":")" + longValue + R"(","y":)";
+  for (int i = 0; i < 600; ++i) deep += '[';
+  deep += '"' + longValue + '"';
+  for (int i = 0; i < 600; ++i) deep += ']';
+  deep += "}}";
+  server.handle(std::move(deep));
+  server.handle(request(6, "shutdown", nullptr).dump());
+  const std::vector<json> messages = messagesOf(out.str());
+  bool refused = false, shut = false;
+  for (const json& m : messages) {
+    if (m.contains("error") && (m["error"]["code"] == -32600 || m["error"]["code"] == -32700)) refused = true;
+    if (m.value("id", json()) == 6 && m.contains("result")) shut = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(shut);
 }
 
 TEST(BadInput, CapabilitiesOfTheWrongTypeAreIgnored) {
