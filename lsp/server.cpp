@@ -1018,6 +1018,7 @@ json server::documentSymbol(const json& params) {
     const std::size_t count = doc.tokenCount(line);
     for (std::size_t i = 0; i + 1 < count; ++i) {
       const lineToken keyword = doc.token(line, i);
+      if (keyword.category == COMMENT) break;  // a function commented out is none
       const lineToken name = doc.token(line, i + 1);
       if (keyword.category != KEYWORD || name.category != ID_NAME ||
           tokenBytes(doc, line, keyword) != "function")

@@ -879,7 +879,8 @@ const std::string kProgram =
     "  }\n"
     "}\n"
     "function \xC3\xA9t(w)\n"
-    "display(area(2, 3))\n";
+    "display(area(2, 3))\n"
+    "// function old\n";
 
 json at(std::size_t line, std::size_t character) {
   return {{"textDocument", {{"uri", kUri}}}, {"position", {{"line", line}, {"character", character}}}};
@@ -908,10 +909,10 @@ TEST(Features, HighlightCompletionSymbolsFoldingAndRanges) {
   const json items = s.answer(5)["result"]["items"];
   for (const json& item : items) labels.push_back(item["label"]);
   EXPECT_EQ(labels, (std::vector<std::string>{"display", "read", "return", "if", "else", "while", "function",
-                                              "area", "h", "one", "two", "w"}))
+                                              "area", "h", "old", "one", "two", "w"}))
       << "the seven keywords, then the identifiers once each, as the lexer has them (\xC3\xA9t is none)";
   const json symbols = s.answer(6)["result"];
-  ASSERT_EQ(symbols.size(), 1u) << symbols;
+  ASSERT_EQ(symbols.size(), 1u) << symbols << "\nnone from the function after the comment marker";
   EXPECT_EQ(symbols[0]["name"], "area");
   EXPECT_EQ(symbols[0]["kind"], 12);
   EXPECT_EQ(rangesOf(json::array({symbols[0]["selectionRange"]})), std::vector<std::string>{"2:9-2:13"});
