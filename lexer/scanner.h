@@ -191,14 +191,19 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
   for (std::size_t b = 0; b < blocks; ++b) {
     const char* const p = buffer.bytes + b * kBlockBytes;
     word nonblank = 0, quotes = 0, pairEnds = 0, pairOdd = 0;
-    for (unsigned k = 0; k < 8; ++k) {
+    // The eight words of the block written out, not a loop whose end the
+    // branch predictor misses once a block.
+    const auto gather = [&](unsigned k) {
       const word pairs = pairsWord(table.entries.data(), p + 8 * k);
       const unsigned at = 8 * k;
       nonblank |= word{gatherLanes(pairs >> kNonblankPair)} << at;
       quotes |= word{gatherLanes(pairs >> kQuotePair)} << at;
       pairEnds |= word{gatherLanes(pairs >> kEndsPair)} << at;
       pairOdd |= word{gatherLanes(pairs >> kOddPair)} << at;
-    }
+    };
+    [&gather]<unsigned... k>(std::integer_sequence<unsigned, k...>) {
+      (gather(k), ...);
+    }(std::make_integer_sequence<unsigned, 8>{});
     word inLit = prefixXor(quotes) ^ carry.inLit;
     // A NUL inside a literal ends its line: the bytes after it are outside
     // any literal, and the literal's last byte, the one before the NUL (in
