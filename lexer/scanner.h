@@ -302,7 +302,10 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
   // compiler given a plain select may branch to spare the word rule.
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   const unsigned byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
-  const unsigned hit = unsigned{bytes == slot.bytes} & unsigned{size == slot.size};
+  // A found token holds no NUL (a line with one is odd), so its bytes, the
+  // rest zero, tell its size too: they equal a literal's only if it is
+  // that literal.
+  const unsigned hit = unsigned{bytes == slot.bytes};
   const unsigned mask = 0U - hit;
   return static_cast<tokenCategory>(
       byWords ^ ((byWords ^ static_cast<unsigned>(slot.category)) & mask));
