@@ -297,18 +297,14 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
   const word rule =
       (((points | letters) * kLanes) >> 56) | ((bytes << 2) & 0x100) |
       (word{kByteBits[bytes & 0xFF]} & kWordBit) << 8 | word{size == 1} << 10;
-  // Both answers are worked out and one is picked by a mask: half the
-  // tokens are literals, in no order a branch predictor could learn, and a
-  // compiler given a plain select may branch to spare the word rule.
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
-  const unsigned byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
   // A found token holds no NUL (a line with one is odd), so its bytes, the
   // rest zero, tell its size too: they equal a literal's only if it is
   // that literal.
-  const unsigned hit = unsigned{bytes == slot.bytes};
-  const unsigned mask = 0U - hit;
-  return static_cast<tokenCategory>(
-      byWords ^ ((byWords ^ static_cast<unsigned>(slot.category)) & mask));
+  return bytes == slot.bytes
+             ? slot.category
+             : static_cast<tokenCategory>(
+                   kFoundWordRule[static_cast<std::size_t>(rule)]);
 }
 
 // What stores the tokens of a line the planes found: the sink's own writer
