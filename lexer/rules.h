@@ -231,10 +231,12 @@ constexpr bool everyLiteral(Holds holds) {
   return true;
 }
 static_assert(everyLiteral([](std::string_view text, tokenCategory) {
-                return !text.empty() && text.size() <= kLongestLiteral;
+                return !text.empty() && text.size() <= kLongestLiteral &&
+                       text.find('\0') == std::string_view::npos;
               }),
-              "an exact-match literal is empty or longer than kLongestLiteral "
-              "(8) bytes, the one word its slot compares");
+              "an exact-match literal is empty, longer than kLongestLiteral "
+              "(8) bytes, the one word its slot compares, or holds a NUL "
+              "(the scanner tells a literal by its bytes alone)");
 
 constexpr std::size_t slotOf(word bytes, word multiplier) {
   return static_cast<std::size_t>((bytes * multiplier) >> (64 - kSlotBits));

@@ -51,6 +51,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "lexer/rules.h"
@@ -190,14 +191,19 @@ inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
   for (std::size_t b = 0; b < blocks; ++b) {
     const char* const p = buffer.bytes + b * kBlockBytes;
     word nonblank = 0, quotes = 0, pairEnds = 0, pairOdd = 0;
-    for (unsigned k = 0; k < 8; ++k) {
+    // The eight words of the block written out, not a loop whose end the
+    // branch predictor misses once a block.
+    const auto gather = [&](unsigned k) {
       const word pairs = pairsWord(table.entries.data(), p + 8 * k);
       const unsigned at = 8 * k;
       nonblank |= word{gatherLanes(pairs >> kNonblankPair)} << at;
       quotes |= word{gatherLanes(pairs >> kQuotePair)} << at;
       pairEnds |= word{gatherLanes(pairs >> kEndsPair)} << at;
       pairOdd |= word{gatherLanes(pairs >> kOddPair)} << at;
-    }
+    };
+    [&gather]<unsigned... k>(std::integer_sequence<unsigned, k...>) {
+      (gather(k), ...);
+    }(std::make_integer_sequence<unsigned, 8>{});
     word inLit = prefixXor(quotes) ^ carry.inLit;
     // A NUL inside a literal ends its line: the bytes after it are outside
     // any literal, and the literal's last byte, the one before the NUL (in
@@ -291,9 +297,14 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
   const word rule =
       (((points | letters) * kLanes) >> 56) | ((bytes << 2) & 0x100) |
       (word{kByteBits[bytes & 0xFF]} & kWordBit) << 8 | word{size == 1} << 10;
-  return literalCategory(bytes, size,
-                         static_cast<tokenCategory>(
-                             kFoundWordRule[static_cast<std::size_t>(rule)]));
+  const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
+  // A found token holds no NUL (a line with one is odd), so its bytes, the
+  // rest zero, tell its size too: they equal a literal's only if it is
+  // that literal.
+  return bytes == slot.bytes
+             ? slot.category
+             : static_cast<tokenCategory>(
+                   kFoundWordRule[static_cast<std::size_t>(rule)]);
 }
 
 // What stores the tokens of a line the planes found: the sink's own writer
@@ -318,8 +329,14 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
   constexpr bool kChunks = requires(Sink& s, const Lines& l, std::size_t n) {
     s.chunkWriter(n, n);
     l.bytesFrom(n);
+    l.startOf(n);
   };
   char* const bytes = buffer.bytes;
+  // For each block of a buffer, the start bits of the blocks before it.
+  struct noCounts {};
+  [[maybe_unused]] std::conditional_t<
+      kChunks, std::array<std::uint32_t, kBufferBytes / kBlockBytes>, noCounts>
+      before;
   std::size_t first = 0;
   while (first < count) {
     std::size_t used = 0;
@@ -386,14 +403,36 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       // A sink that places tokens by their offset in one text takes the
       // tokens of lines that stand in it one byte apart, none of them odd,
       // in one walk: the buffer's offsets are the text's less a constant.
+      // A line's first token is the number of start bits before the line:
+      // the bits of the blocks before its block, added up once for the
+      // buffer, and those of its own block below it. The NUL after each
+      // line is odd only as a byte within a line: its bit is cleared, and
+      // any odd bit left sends the lines one by one (which look at the odd
+      // bits within lines only).
       std::size_t tokens = 0;
-      bool isOdd = false;
-      for (std::size_t k = first, from = 0; linear && k < last; ++k) {
-        const std::size_t to = from + std::string_view(lines[k]).size();
-        sink.lineAt(k - first, tokens);
-        tokens += tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
-        linear = !isOdd;
-        from = to + 1;
+      if (linear) {
+        for (std::size_t b = 0; b < blocks; ++b) {
+          before[b] = static_cast<std::uint32_t>(tokens);
+          tokens += countBits(buffer.starts[b]);
+        }
+        const std::size_t base = lines.startOf(first);
+        for (std::size_t k = first; k < last; ++k) {
+          const std::size_t from = lines.startOf(k) - base;
+          const word below = (word{1} << (from % 64)) - 1;
+          sink.lineAt(k - first,
+                      std::size_t{before[from / 64]} +
+                          countBits(buffer.starts[from / 64] & below));
+          const std::size_t nul =
+              (k + 1 < last ? lines.startOf(k + 1) - base : used) - 1;
+          buffer.odd[nul / 64] &= ~(word{1} << (nul % 64));
+        }
+        // The NULs that pad the last block are no line's.
+        if (used % 64 != 0) {
+          buffer.odd[blocks - 1] &= (word{1} << (used % 64)) - 1;
+        }
+        word oddBits = 0;
+        for (std::size_t b = 0; b < blocks; ++b) oddBits |= buffer.odd[b];
+        linear = oddBits == 0;
       }
       if (linear) {
         auto put = sink.chunkWriter(tokens, last - first);

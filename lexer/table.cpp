@@ -29,6 +29,8 @@ struct textLines {
   }
   // The bytes of the text from line k's start to the text's end.
   std::size_t bytesFrom(std::size_t line) const { return size - starts[line]; }
+  // Where line k starts in the text.
+  std::size_t startOf(std::size_t line) const { return starts[line]; }
   // Where line k's bytes end: at its line end, a carriage return before a
   // line feed belonging to it, or at the text's end.
   std::size_t contentEnd(std::size_t line) const {

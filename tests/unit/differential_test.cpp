@@ -624,6 +624,29 @@ TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
   }
 }
 
+// Runs of ordinary lines of one length each (empty ones too), so that the
+// line ends fall on every bit of a block and lines start on a block's first
+// byte, with or without one odd line among them: the flat scan counts each
+// line's first token from the start bits of the whole buffer when no line
+// in it is odd, and goes line by line when one is.
+TEST(DifferentialAgainstReference, LineStartsOfOrdinaryAndOddRuns) {
+  const std::string odd[] = {"", std::string("a\0b", 3), "_\"x y\"", "\"open"};
+  for (std::size_t length = 0; length <= 70; ++length) {
+    std::string line;
+    while (line.size() < length) line += "ab=1; ";
+    line.resize(length);
+    for (const std::string& piece : odd) {
+      for (const std::size_t at : {std::size_t{0}, std::size_t{5}}) {
+        std::vector<std::string> lines(12, line);
+        if (!piece.empty()) lines[at] = piece;
+        ASSERT_TRUE(programAgreesWithReference(lines))
+            << "length " << length << ", odd line " << unit::escaped(piece)
+            << " at " << at;
+      }
+    }
+  }
+}
+
 // Programs of about the size of the scanner's buffer (kBufferBytes of lines
 // and their ends), each with its line ends placed otherwise, so that the odd
 // lines fall at the end of one buffer and the start of the next.
