@@ -31,6 +31,8 @@ vim.opt.showmode = false  -- nothing but the figures on standard output
 
 local server = os.getenv('LEXER_LSP') or 'lexer-lsp'
 local rounds = tonumber(os.getenv('LEXER_BENCH_EDITS') or '') or 9
+-- How long an edit's diagnostics may take before the run fails.
+local patience = tonumber(os.getenv('LEXER_BENCH_WAIT') or '') or 30000
 local clock = vim.loop.hrtime
 local function ms(from, to) return (to - from) / 1e6 end
 
@@ -165,7 +167,7 @@ local function timed(bufnr, keys)
     vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes(keys, true, false, true), 'ntx', false)
   end
   local typed = clock()
-  if not vim.wait(30000, function() return #published >= first end, 1) then return nil end
+  if not vim.wait(patience, function() return #published >= first end, 1) then return nil end
   local p = published[first]
   return {
     total = ms(start, p.done), tracking = ms(start, last_change), keys = ms(start, typed), came = ms(start, p.came),
@@ -173,11 +175,11 @@ local function timed(bufnr, keys)
   }
 end
 
--- Waits until the plugin's colouring after the last change has ended,
--- then a little more, so that the next edit meets an idle editor.
-local function settle()
-  local n = #colourings
-  vim.wait(300, function() return #colourings > n end, 5)
+-- Waits until the plugin's colouring has ended (when `n` is given, the one
+-- after the first n), then 200 ms more, so that the next edit meets an
+-- idle editor and a didChange that Neovim sends at once.
+local function settle(n)
+  if n then vim.wait(1000, function() return #colourings > n end, 5) end
   vim.wait(120000, function()
     local last = colourings[#colourings]
     return last == nil or last.done ~= nil
@@ -195,7 +197,7 @@ local function run(client, bufnr)
   local times = {}
   for _, k in ipairs(kinds) do times[k] = { total = {}, tracking = {}, keys = {}, came = {} } end
   local function record(kind, t)
-    if not t then fail(kind .. ': no diagnostics came within 30 s') end
+    if not t then fail(kind .. ': no diagnostics came in time') end
     if type(t.version) ~= 'number' or t.version <= t.before or t.version > t.tick then
       fail(string.format('%s: diagnostics of version %s, the buffer went from %d to %d', kind, tostring(t.version), t.before, t.tick))
     end
@@ -209,9 +211,9 @@ local function run(client, bufnr)
   do
     local row, col = number_line(bufnr, letter_from)
     vim.api.nvim_win_set_cursor(0, { row, col })
-    if not timed(bufnr, 'ax<Esc>') then fail('the first edit: no diagnostics came within 30 s') end
+    if not timed(bufnr, 'ax<Esc>') then fail('the first edit: no diagnostics came in time') end
     settle()
-    if not timed(bufnr, undo) then fail('the first undo: no diagnostics came within 30 s') end
+    if not timed(bufnr, undo) then fail('the first undo: no diagnostics came in time') end
     settle()
   end
   for round = 1, rounds do
@@ -221,12 +223,13 @@ local function run(client, bufnr)
     record('letter typed', timed(bufnr, 'ax<Esc>'))
     -- Back in Normal mode an editor fires TextChanged, on which the plugin
     -- colours the buffer again 150 ms later.
+    local colourings_before = #colourings
     vim.cmd('doautocmd <nomodeline> TextChanged')
     local now = diagnostics(bufnr)
     if unrecognised(now) ~= tokens + 1 then
       fail(string.format('a letter after a number on line %d: %d unrecognised tokens, expected %d', row, unrecognised(now), tokens + 1))
     end
-    settle()
+    settle(colourings_before)
     record('letter undone', timed(bufnr, undo))
     if text_of(diagnostics(bufnr)) ~= text_of(before) then fail('the undone letter left other diagnostics') end
     settle()
@@ -318,7 +321,7 @@ vim.api.nvim_create_autocmd('FileType', {
       if not client then fail('the server did not start') end
       if not vim.wait(120000, function() return #published > 0 end, 5) then fail('no diagnostics came on open') end
       local opened = clock()
-      settle()
+      settle(0)
       say(string.format('open: the file read %.0f ms, then to the first diagnostics handled %.0f ms,'
         .. ' to the first colouring ended %.0f ms', ms(started, read), ms(read, opened),
         colourings[1] and colourings[1].done and ms(read, colourings[1].done) or -1))
