@@ -23,6 +23,10 @@
 -- are spaced so that the plugin's re-colouring after each change (it asks
 -- for the whole semantic tokens) has ended; its time is printed too.
 --
+-- With LEXER_BENCH_COLOURS=off the plugin does not colour the buffer (it
+-- is made to think that Neovim colours it, as 0.9 and newer do): the cost
+-- of its highlights to the rest of the editor shows as the difference.
+--
 -- Output: one line a kind of edit, median and range in ms, on stdout.
 vim.opt.swapfile = false
 vim.opt.shadafile = 'NONE'
@@ -30,6 +34,7 @@ vim.opt.undolevels = 100
 vim.opt.showmode = false  -- nothing but the figures on standard output
 
 local server = os.getenv('LEXER_LSP') or 'lexer-lsp'
+if os.getenv('LEXER_BENCH_COLOURS') == 'off' then vim.lsp.semantic_tokens = vim.lsp.semantic_tokens or {} end
 local rounds = tonumber(os.getenv('LEXER_BENCH_EDITS') or '') or 9
 -- How long an edit's diagnostics may take before the run fails.
 local patience = tonumber(os.getenv('LEXER_BENCH_WAIT') or '') or 30000
