@@ -15,9 +15,9 @@
 -- underlines and virtual text it shows). On the way: when the didChange
 -- went out (after Neovim's change tracking), when Neovim was done with the
 -- keys, and when the message, decoded, reached the handler. A first edit,
--- not timed, comes before:
--- Neovim holds a buffer's first change back 150 ms, the later ones only
--- when they come within 150 ms of the one before.
+-- not timed, comes before the rounds: Neovim holds a buffer's first change
+-- back 150 ms, the later ones only when they come within 150 ms of the
+-- one before.
 -- Each edit's diagnostics are checked against those before it, moved as
 -- the edit moves them; a wrong one ends the run with status 1. The rounds
 -- are spaced so that the plugin's re-colouring after each change (it asks
@@ -289,7 +289,8 @@ local function run(client, bufnr)
   end
   -- What Neovim spends without the server: all the lines fetched, as its
   -- publishDiagnostics handler does; a letter typed and undone with the
-  -- client gone.
+  -- client stopped (the plugin's highlights and vim.diagnostic's own
+  -- buffer hook stay).
   local at = clock()
   local all = vim.api.nvim_buf_get_lines(bufnr, 0, -1, false)
   say(string.format('Neovim alone: nvim_buf_get_lines of all %d lines %.1f ms', #all, ms(at, clock())))
@@ -305,7 +306,7 @@ local function run(client, bufnr)
     table.insert(alone, ms(at, clock()))
     undo()
   end
-  say(string.format('Neovim alone: a letter typed with no client attached: %s', figures(alone)))
+  say(string.format('Neovim alone: a letter typed with the client stopped: %s', figures(alone)))
   vim.cmd('qall!')
 end
 
