@@ -205,10 +205,13 @@ function M.completion(ctx)
   ctx.same('completion items (isIncomplete ' .. tostring(result.isIncomplete) .. ')',
     ctx.sorted(seen), ctx.sorted(expected))
   ctx.same('isIncomplete', { tostring(result.isIncomplete) }, { 'false' })
-  -- The popup's entries for what was typed so far.
-  for _, prefix in ipairs({ 'si', 'wh', 're', 'vol', 'q' }) do
+  -- The popup's entries for what was typed so far, as Neovim 0.7's
+  -- omnifunc makes them (later Neovims moved the function; then this part
+  -- is left out).
+  local to_entries = vim.lsp.util.text_document_completion_list_to_complete_items
+  for _, prefix in ipairs(to_entries and { 'si', 'wh', 're', 'vol', 'q' } or {}) do
     local words = {}
-    for _, entry in ipairs(vim.lsp.util.text_document_completion_list_to_complete_items(result, prefix)) do
+    for _, entry in ipairs(to_entries(result, prefix)) do
       table.insert(words, entry.word .. ' ' .. entry.kind)
     end
     local wanted = {}
@@ -237,11 +240,17 @@ function M.symbols(ctx)
       range_text(ctx, s.range), range_text(ctx, s.selectionRange)))
   end
   ctx.same('document symbols', seen, expected)
+  -- The quickfix list on 0.7; newer Neovims fill the window's location list.
+  local function list()
+    local items = vim.fn.getqflist()
+    if #items == 0 then items = vim.fn.getloclist(0) end
+    return items
+  end
   vim.fn.setqflist({}, 'r')
   vim.lsp.buf.document_symbol()
-  vim.wait(5000, function() return #vim.fn.getqflist() > 0 end, 5)
+  vim.wait(5000, function() return #list() > 0 end, 5)
   local items = {}
-  for _, item in ipairs(vim.fn.getqflist()) do table.insert(items, item.lnum .. ' ' .. item.text) end
+  for _, item in ipairs(list()) do table.insert(items, item.lnum .. ' ' .. item.text) end
   ctx.same("vim.lsp.buf.document_symbol()'s list", items, listed)
 end
 
