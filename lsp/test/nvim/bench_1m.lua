@@ -21,7 +21,7 @@
 -- Each edit's diagnostics are checked against those before it, moved as
 -- the edit moves them; a wrong one ends the run with status 1. The rounds
 -- are spaced so that the plugin's re-colouring after each change (it asks
--- for the whole semantic tokens) has ended; its time is printed too.
+-- for the tokens of the lines in sight) has ended; its time is printed too.
 --
 -- With LEXER_BENCH_COLOURS=off the plugin does not colour the buffer (it
 -- is made to think that Neovim colours it, as 0.9 and newer do): the cost
@@ -51,23 +51,28 @@ local function fail(text)
   vim.cmd('cquit 1')
 end
 
--- Each publishDiagnostics handled: when it came, when Neovim's handler
--- ended, its version and size.
+-- Each publishDiagnostics handled: when it came, when the handler ended
+-- (the client's own, editors/nvim's on Neovim 0.7 and 0.8, else Neovim's),
+-- its version and size.
 local published = {}
-local original = vim.lsp.handlers['textDocument/publishDiagnostics']
-vim.lsp.handlers['textDocument/publishDiagnostics'] = function(err, result, ctx, config)
-  local came = clock()
-  original(err, result, ctx, config)
-  table.insert(published, { came = came, done = clock(), version = result.version, count = #result.diagnostics })
+local method = 'textDocument/publishDiagnostics'
+local function watch_diagnostics(handlers)
+  local own = handlers[method]
+  handlers[method] = function(err, result, ctx, config)
+    local came = clock()
+    ;(own or vim.lsp.handlers[method])(err, result, ctx, config)
+    table.insert(published, { came = came, done = clock(), version = result.version, count = #result.diagnostics })
+  end
+  return handlers
 end
 
--- The plugin's semantic-tokens requests: when each was sent and when its
--- handler (the buffer's colouring) ended.
+-- The plugin's semantic-tokens requests (those of the lines in sight): when
+-- each was sent and when its handler (their colouring) ended.
 local colourings = {}
 local function watch_colouring(client)
   local request = client.request
   client.request = function(method, params, handler, bufnr)
-    if method ~= 'textDocument/semanticTokens/full' then return request(method, params, handler, bufnr) end
+    if not method:find('^textDocument/semanticTokens/') then return request(method, params, handler, bufnr) end
     local entry = { sent = clock() }
     table.insert(colourings, entry)
     return request(method, params, function(...)
@@ -85,6 +90,7 @@ local last_change = 0
 -- first colouring at once).
 local start_client = vim.lsp.start_client
 vim.lsp.start_client = function(config)
+  config.handlers = watch_diagnostics(config.handlers or {})
   local on_init = config.on_init
   config.on_init = function(client, result)
     watch_colouring(client)
@@ -162,8 +168,10 @@ end
 
 -- Types keys (or calls a function) and waits for the publishDiagnostics that follows; returns
 -- the times, or nil when none came.
+local edit_colourings = 0
 local function timed(bufnr, keys)
   local first = #published + 1
+  edit_colourings = #colourings
   local tick = vim.api.nvim_buf_get_changedtick(bufnr)
   local start = clock()
   if type(keys) == 'function' then
@@ -180,11 +188,13 @@ local function timed(bufnr, keys)
   }
 end
 
--- Waits until the plugin's colouring has ended (when `n` is given, the one
--- after the first n), then 200 ms more, so that the next edit meets an
--- idle editor and a didChange that Neovim sends at once.
+-- Waits until the plugin's colouring after the first n has ended (n: those
+-- asked for before the last edit's keys, unless told), then 200 ms more, so
+-- that the next edit meets an idle editor and a didChange that Neovim
+-- sends at once. Where the plugin does not colour, only the 200 ms.
 local function settle(n)
-  if n then vim.wait(1000, function() return #colourings > n end, 5) end
+  n = n or edit_colourings
+  if n > 0 or #colourings > 0 then vim.wait(1000, function() return #colourings > n end, 5) end
   vim.wait(120000, function()
     local last = colourings[#colourings]
     return last == nil or last.done ~= nil
@@ -226,15 +236,14 @@ local function run(client, bufnr)
     if not row then fail('no line with a number after line ' .. letter_from) end
     vim.api.nvim_win_set_cursor(0, { row, col })
     record('letter typed', timed(bufnr, 'ax<Esc>'))
-    -- Back in Normal mode an editor fires TextChanged, on which the plugin
-    -- colours the buffer again 150 ms later.
-    local colourings_before = #colourings
+    -- Back in Normal mode an editor fires TextChanged (the plugin colours
+    -- again on the change itself).
     vim.cmd('doautocmd <nomodeline> TextChanged')
     local now = diagnostics(bufnr)
     if unrecognised(now) ~= tokens + 1 then
       fail(string.format('a letter after a number on line %d: %d unrecognised tokens, expected %d', row, unrecognised(now), tokens + 1))
     end
-    settle(colourings_before)
+    settle()
     record('letter undone', timed(bufnr, undo))
     if text_of(diagnostics(bufnr)) ~= text_of(before) then fail('the undone letter left other diagnostics') end
     settle()
@@ -284,7 +293,7 @@ local function run(client, bufnr)
     for i = 2, #colourings do
       if colourings[i].came then table.insert(answer, ms(colourings[i].sent, colourings[i].came)) end
     end
-    say(string.format("editors/nvim's re-colouring after a change (all semantic tokens): %s; of which to the answer decoded %.1f",
+    say(string.format("editors/nvim's re-colouring after a change (the lines in sight): %s; of which to the answer decoded %.1f",
       figures(colour), median(answer)))
   end
   -- What Neovim spends without the server: all the lines fetched, as its
