@@ -325,6 +325,85 @@ function M.semantic_range(ctx)
   end
 end
 
+-- editors/nvim's colours on Neovim 0.7 and 0.8 (newer ones colour the
+-- tokens themselves), in a buffer of many copies of the fixture: after it
+-- is filled, after a jump to its middle and to its end, and after edits
+-- in sight and above it (lines added, one changed, one with é and 😀 in a string, one
+-- taken away). Each time, once the colours have come: every token of the
+-- lines in the window has its group and nothing else is coloured there;
+-- every colour elsewhere is a token's own; and none stands far from the
+-- window (those that went out of sight are cleared). The scroll's
+-- WinScrolled is fired here, as the editor fires it after a redraw.
+function M.colours(ctx)
+  local namespace = vim.api.nvim_create_namespace('lexer-lsp-colours')
+  if vim.lsp.semantic_tokens then
+    ctx.same('colours of editors/nvim where Neovim colours the tokens',
+      { tostring(#vim.api.nvim_buf_get_extmarks(ctx.bufnr, namespace, 0, -1, {})) }, { '0' })
+    return
+  end
+  local group = {
+    keyword = 'Keyword', variable = 'Identifier', number = 'Number',
+    string = 'String', comment = 'Comment', operator = 'Operator',
+  }
+  local bufnr, win = ctx.bufnr, vim.api.nvim_get_current_win()
+  -- How far from the window a colour may stand: more than the plugin keeps,
+  -- far less than the jumps below.
+  local reach = 200
+  local function compare(what)
+    local lines = vim.api.nvim_buf_get_lines(bufnr, 0, -1, false)
+    local top, bottom = vim.fn.line('w0', win) - 1, vim.fn.line('w$', win) - 1
+    local all, in_sight = {}, {}
+    for row, text in ipairs(lines) do
+      for _, t in ipairs(read_line(text, row - 1)) do
+        if group[t.kind] then
+          local key = token_text(t) .. ' ' .. group[t.kind]
+          all[key] = true
+          if t.line >= top and t.line <= bottom then table.insert(in_sight, key) end
+        end
+      end
+    end
+    local results
+    local function look()
+      local seen, stray, far = {}, {}, {}
+      for _, m in ipairs(vim.api.nvim_buf_get_extmarks(bufnr, namespace, 0, -1, { details = true })) do
+        local key = string.format('%d:%d-%d %s', m[2], m[3], m[4].end_col, m[4].hl_group)
+        if m[2] >= top and m[2] <= bottom then table.insert(seen, key) end
+        if not all[key] then table.insert(stray, key) end
+        if m[2] < top - reach or m[2] > bottom + reach then table.insert(far, key) end
+      end
+      results = { seen = ctx.sorted(seen), stray = stray, far = far }
+      return table.concat(results.seen, ',') == table.concat(ctx.sorted(vim.deepcopy(in_sight)), ',')
+        and #stray == 0 and #far == 0
+    end
+    vim.wait(5000, look, 10)
+    local where = string.format('%s (lines %d-%d in the window)', what, top, bottom)
+    ctx.same('colours in sight ' .. where, results.seen, ctx.sorted(in_sight))
+    ctx.same("colours that are no token's " .. where, { unpack(results.stray, 1, 5) }, {})
+    ctx.same('colours far from the window ' .. where, { unpack(results.far, 1, 5) }, {})
+  end
+  local big = {}
+  for _ = 1, 40 do vim.list_extend(big, ctx.lines) end
+  vim.api.nvim_buf_set_lines(bufnr, 0, -1, false, big)
+  vim.api.nvim_win_set_cursor(win, { 1, 0 })
+  compare('the buffer filled')
+  local function jump(row)
+    vim.api.nvim_win_set_cursor(win, { row, 0 })
+    vim.cmd('normal! zz')
+    vim.cmd('doautocmd <nomodeline> WinScrolled ' .. win)
+  end
+  jump(math.floor(#big / 2))
+  compare('after a jump to the middle')
+  local row = vim.api.nvim_win_get_cursor(win)[1] - 1
+  vim.api.nvim_buf_set_lines(bufnr, row - 40, row - 40, false, { 'moved = 1;', 'moved = moved + 2;' })
+  vim.api.nvim_buf_set_lines(bufnr, row + 2, row + 3, false, { 'while (x < 3) { x = x + 1; } // one more' })
+  vim.api.nvim_buf_set_lines(bufnr, row + 4, row + 4, false, { 'label = "😀 é" + 12; sides = label;' })
+  compare('after edits above and in the window')
+  vim.api.nvim_buf_set_lines(bufnr, row, row + 1, false, {})
+  compare('after a line taken away in the window')
+  jump(vim.api.nvim_buf_line_count(bufnr))
+  compare('after a jump to the end')
+end
+
 -- Runs the check `name`; returns its failures and the number of answers
 -- compared (an error is a failure too).
 function M.run(name, client, bufnr)
