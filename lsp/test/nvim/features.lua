@@ -327,12 +327,13 @@ end
 
 -- editors/nvim's colours on Neovim 0.7 and 0.8 (newer ones colour the
 -- tokens themselves), in a buffer of many copies of the fixture: after it
--- is filled, after a jump to its middle and to its end, and after edits
--- in sight and above it (lines added, one changed, one with é and 😀 in a string, one
--- taken away). Each time, once the colours have come: every token of the
--- lines in the window has its group and nothing else is coloured there;
--- every colour elsewhere is a token's own; and none stands far from the
--- window (those that went out of sight are cleared). The scroll's
+-- is filled, after jumps to its middle, its end and back to its top, and
+-- after edits in sight and above it (lines added, one changed, one with é
+-- and 😀 in a string, one taken away). Each time, once the colours have
+-- come: every token of the lines in the window has its group and nothing
+-- else is coloured there; every colour elsewhere is a token's own; and
+-- none stands far from the window (those that went out of sight are
+-- cleared). An answer that comes after a change is not used. The scroll's
 -- WinScrolled is fired here, as the editor fires it after a redraw.
 function M.colours(ctx)
   local namespace = vim.api.nvim_create_namespace('lexer-lsp-colours')
@@ -349,11 +350,11 @@ function M.colours(ctx)
   -- How far from the window a colour may stand: more than the plugin keeps,
   -- far less than the jumps below.
   local reach = 200
-  local function compare(what)
-    local lines = vim.api.nvim_buf_get_lines(bufnr, 0, -1, false)
-    local top, bottom = vim.fn.line('w0', win) - 1, vim.fn.line('w$', win) - 1
+  -- Every token's colour in the buffer now, as "row:from-to Group": a set
+  -- of them, and those of the rows top..bottom in a list.
+  local function expected(top, bottom)
     local all, in_sight = {}, {}
-    for row, text in ipairs(lines) do
+    for row, text in ipairs(vim.api.nvim_buf_get_lines(bufnr, 0, -1, false)) do
       for _, t in ipairs(read_line(text, row - 1)) do
         if group[t.kind] then
           local key = token_text(t) .. ' ' .. group[t.kind]
@@ -362,6 +363,11 @@ function M.colours(ctx)
         end
       end
     end
+    return all, in_sight
+  end
+  local function compare(what)
+    local top, bottom = vim.fn.line('w0', win) - 1, vim.fn.line('w$', win) - 1
+    local all, in_sight = expected(top, bottom)
     local results
     local function look()
       local seen, stray, far = {}, {}, {}
@@ -402,6 +408,33 @@ function M.colours(ctx)
   compare('after a line taken away in the window')
   jump(vim.api.nvim_buf_line_count(bufnr))
   compare('after a jump to the end')
+  jump(1)
+  compare('after a jump back to the top')
+  -- An answer that comes after a change is dropped (the change asks
+  -- again): a line goes in at the window's top just before the plugin's
+  -- handler gets the answer to the next jump's request.
+  local request, late = ctx.client.request, nil
+  ctx.client.request = function(method, params, handler, b)
+    if method ~= 'textDocument/semanticTokens/range' or late then return request(method, params, handler, b) end
+    late = {}
+    return request(method, params, function(...)
+      local top = vim.fn.line('w0', win) - 1
+      vim.api.nvim_buf_set_lines(bufnr, top, top, false, { 'late = 0;' })
+      handler(...)
+      local all = expected(0, -1)
+      for _, m in ipairs(vim.api.nvim_buf_get_extmarks(bufnr, namespace, 0, -1, { details = true })) do
+        local key = string.format('%d:%d-%d %s', m[2], m[3], m[4].end_col, m[4].hl_group)
+        if not all[key] and #late < 5 then table.insert(late, key) end
+      end
+      late.done = true
+    end, b)
+  end
+  jump(300)
+  local answered = vim.wait(5000, function() return late and late.done end, 10)
+  ctx.client.request = request
+  ctx.same('an answer that came after a change: answered', { tostring(answered) }, { 'true' })
+  ctx.same("an answer that came after a change: colours that are no token's", late or {}, {})
+  compare('after the colours asked for again')
 end
 
 -- Runs the check `name`; returns its failures and the number of answers
