@@ -13,6 +13,11 @@
 -- position listed in LEXER_LSP_HOVER ("line:col,line:col", 0-based), the
 -- number of semantic tokens, whether editors/nvim coloured the buffer as
 -- the tokens say and mapped K to the hover, and how the server ended.
+--
+-- With LEXER_LSP_CHECK set to nvim/features.lua it runs that file's check
+-- LEXER_LSP_CHECK_NAME once the client has started, in place of the
+-- above, and writes its failures and the number of answers it compared to
+-- LEXER_LSP_REPORT.
 vim.opt.swapfile = false
 vim.opt.shadafile = 'NONE'
 vim.opt.termguicolors = true
@@ -23,6 +28,7 @@ vim.cmd('highlight LineNr guifg=#8c959f')
 
 local server = os.getenv('LEXER_LSP') or 'lexer-lsp'
 local report = os.getenv('LEXER_LSP_REPORT')
+local check = os.getenv('LEXER_LSP_CHECK')
 
 -- The legend's types, coloured with the editor's usual groups.
 local groups = {
@@ -66,6 +72,12 @@ local function colour(client, bufnr)
   return #data / 5
 end
 
+local function write_report(result)
+  local file = assert(io.open(report, 'w'))
+  file:write(vim.fn.json_encode(result))
+  file:close()
+end
+
 local function finish(client, bufnr)
   local result = { diagnostics = {}, hovers = {} }
   for _, d in ipairs(vim.diagnostic.get(bufnr)) do
@@ -104,9 +116,24 @@ local function finish(client, bufnr)
   client.stop()
   ended = vim.wait(5000, function() return client.is_stopped() end, 20)
   result.server_stopped = ended
-  local file = assert(io.open(report, 'w'))
-  file:write(vim.fn.json_encode(result))
-  file:close()
+  write_report(result)
+  vim.cmd('qall!')
+end
+
+-- One check of nvim/features.lua, on a client that has answered
+-- initialize (the buffer's didOpen goes out then, before any request).
+local function run_check(client, bufnr)
+  local failures, compared = { 'the client did not start' }, 0
+  if client and vim.wait(10000, function() return client.initialized end, 5) then
+    failures, compared = dofile(check).run(os.getenv('LEXER_LSP_CHECK_NAME'), client, bufnr)
+  end
+  if client then
+    client.stop()
+    if not vim.wait(5000, function() return client.is_stopped() end, 20) then
+      table.insert(failures, 'the server did not end when Neovim stopped it')
+    end
+  end
+  write_report({ failures = failures, compared = compared })
   vim.cmd('qall!')
 end
 
@@ -131,6 +158,7 @@ vim.api.nvim_create_autocmd('FileType', {
     vim.defer_fn(function()
       local client
       vim.wait(10000, function() client = attached(bufnr); return client ~= nil end, 20)
+      if check and report then return run_check(client, bufnr) end
       vim.wait(10000, function() return #vim.diagnostic.get(bufnr) > 0 end, 20)
       if client then colour(client, bufnr) end
       if report then finish(client, bufnr) end

@@ -5,10 +5,17 @@
 #   cmake -DNVIM=... -DSERVER=... -DINIT=... -DFIXTURE=... -DHOVER=l:c,...
 #         "-DDIAGNOSTICS=l:c-c message;..." "-DHOVERS=text;..." -DREPORT=...
 #         -P nvim_test.cmake
+#
+# With -DCHECK=nvim/features.lua -DCHECK_NAME=NAME it runs that check
+# instead and fails on each failure it reports.
 file(REMOVE "${REPORT}")
+set(check_env "")
+if(DEFINED CHECK)
+  set(check_env LEXER_LSP_CHECK=${CHECK} LEXER_LSP_CHECK_NAME=${CHECK_NAME})
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env LEXER_LSP=${SERVER} LEXER_LSP_REPORT=${REPORT}
-          LEXER_LSP_HOVER=${HOVER}
+          LEXER_LSP_HOVER=${HOVER} ${check_env}
           ${NVIM} --headless --clean -u ${INIT} ${FIXTURE}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output ERROR_VARIABLE output
@@ -17,6 +24,23 @@ if(NOT status EQUAL 0 OR NOT EXISTS "${REPORT}")
   message(FATAL_ERROR "nvim failed (${status}): ${output}")
 endif()
 file(READ "${REPORT}" report)
+
+if(DEFINED CHECK)
+  string(JSON compared GET "${report}" compared)
+  string(JSON count LENGTH "${report}" failures)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON failure GET "${report}" failures ${i})
+      message(SEND_ERROR "${CHECK_NAME}: ${failure}")
+    endforeach()
+  elseif(compared LESS 1)
+    message(SEND_ERROR "${CHECK_NAME}: nothing was compared")
+  else()
+    message(STATUS "${CHECK_NAME}: ${compared} answers as the document says")
+  endif()
+  return()
+endif()
 message(STATUS "Neovim saw: ${report}")
 
 set(failed OFF)
