@@ -222,14 +222,18 @@ function M.completion(ctx)
   end
 end
 
--- Each `function NAME`: a Function symbol over both words, NAME selected;
--- and vim.lsp.buf.document_symbol()'s list.
+-- Each `function NAME` before any comment marker on its line: a Function
+-- symbol over both words, NAME selected; and vim.lsp.buf.document_symbol()'s
+-- list.
 function M.symbols(ctx)
   local result = ctx.request('textDocument/documentSymbol', { })
   local expected, listed = {}, {}
+  local commented = {}  -- the lines whose comment marker has been passed
   for i = 1, #ctx.tokens - 1 do
     local a, b = ctx.tokens[i], ctx.tokens[i + 1]
-    if a.text == 'function' and a.kind == 'keyword' and b.kind == 'variable' and b.line == a.line then
+    if a.kind == 'comment' then commented[a.line] = true end
+    if a.text == 'function' and a.kind == 'keyword' and b.kind == 'variable' and b.line == a.line
+        and not commented[a.line] then
       table.insert(expected, string.format('%s %s %d:%d-%d %s', b.text, 'Function', a.line, a.from, b.to, token_text(b)))
       table.insert(listed, string.format('%d [Function] %s', a.line + 1, b.text))
     end
