@@ -112,23 +112,38 @@ TEST_P(terminalGoesAway, LinesTypedSoFarAreAnalysedAndTheFailureReported) {
     GTEST_SKIP() << "this system does not show where a process waits, so "
                     "the test cannot tell when all it typed was taken";
   }
-  SpawnOptions options;
-  options.input = standardInput::terminal;
-  options.output = standardOutput::file;
-  ChildProcess child(options);
-  // At the prompt first, so that the wait after typing knows the child has
-  // read all that was typed.
-  ASSERT_TRUE(child.waitUntilBlockedReadingInput());
-  ASSERT_TRUE(child.writeInput(GetParam().typed));
-  ASSERT_TRUE(child.waitUntilBlockedReadingInput());
-  child.closeInput();  // the terminal goes away
-  const std::optional<int> status = child.waitForExit();
-  ASSERT_TRUE(status.has_value()) << "the program did not end";
-  EXPECT_EQ(testSupport::describeStatus(*status), "exited with status 1");
-  EXPECT_EQ(child.errorOutput(), kCannotRead);
-  EXPECT_EQ(
-      child.outputFile(),
-      beforeInput() + afterInput(GetParam().lines, "", GetParam().reported));
+  const std::string expected =
+      beforeInput() + afterInput(GetParam().lines, "", GetParam().reported);
+  // A read the kernel has not begun when the terminal goes away gets the
+  // end of input instead of the error: the run is then whole and
+  // successful. That race is the kernel's, so such a run is checked and the
+  // case tried again, until a read fails as the case means it to.
+  for (int attempt = 1;; ++attempt) {
+    SpawnOptions options;
+    options.input = standardInput::terminal;
+    options.output = standardOutput::file;
+    ChildProcess child(options);
+    // At the prompt first, so that the wait after typing knows the child
+    // has read all that was typed.
+    ASSERT_TRUE(child.waitUntilBlockedReadingInput());
+    ASSERT_TRUE(child.writeInput(GetParam().typed));
+    ASSERT_TRUE(child.waitUntilBlockedReadingInput());
+    child.closeInput();  // the terminal goes away
+    const std::optional<int> status = child.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    const std::string errors = child.errorOutput();
+    const std::string output = child.outputFile();
+    if (attempt < 20 && errors.empty() &&
+        testSupport::describeStatus(*status) == "exited with status 0") {
+      ASSERT_EQ(output, expected) << "a run that read the end of input";
+      continue;
+    }
+    EXPECT_EQ(testSupport::describeStatus(*status), "exited with status 1")
+        << "attempt " << attempt;
+    EXPECT_EQ(errors, kCannotRead);
+    EXPECT_EQ(output, expected);
+    return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
