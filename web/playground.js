@@ -154,8 +154,9 @@
     if (how === 'memory') return 2;
     return lexer._lexerScan(withReports ? 1 : 0);
   }
-  function scanLines(lines, withReports = false) {
-    const bytes = encoder.encode(lines.join('\n'));
+  // joined is the lines joined by line feeds, where the caller has it.
+  function scanLines(lines, withReports = false, joined = lines.join('\n')) {
+    const bytes = encoder.encode(joined);
     let status;
     try {
       const at = lexer._lexerInput(bytes.length) >>> 0;
@@ -361,7 +362,7 @@
   }
   function wholeDoc(text) {
     const lines = text.split('\n');
-    return indexProgram({ text, lines, starts: lineStartsOf(lines), records: scanLines(lines) });
+    return indexProgram({ text, lines, starts: lineStartsOf(lines), records: scanLines(lines, false, text) });
   }
   // The line that holds offset at of the text (a line feed belongs to the
   // line it ends).
@@ -407,8 +408,9 @@
     const segmentStart = old.starts[a];
     let segmentEnd = text.indexOf('\n', text.length - s);
     if (segmentEnd === -1) segmentEnd = text.length;
-    const added = text.slice(segmentStart, segmentEnd).split('\n');
-    const records = scanLines(added);
+    const segment = text.slice(segmentStart, segmentEnd);
+    const added = segment.split('\n');
+    const records = scanLines(added, false, segment);
     const counts = countsAfter(old, a, b, records);
     const delta = text.length - old.text.length;
     if (added.length === b - a + 1) {
@@ -430,6 +432,49 @@
     if (counts !== undefined && next.end === next.records.length) next.counts = counts;
     return next;
   }
+  // The program lines of next counted again from line a on, the ones
+  // before it kept: the arrays are changed in place, grown where a line
+  // more is a program line.
+  function reindexFrom(next, a) {
+    const { records, programLineOf, end } = next;
+    let k = 0;
+    for (let j = Math.min(a, end) - 1; j >= 0; --j) {
+      if (programLineOf[j] >= 0) {
+        k = programLineOf[j] + 1;
+        break;
+      }
+    }
+    const store = new Int32Array(next.kept.buffer);
+    let { noticesBefore, blockLinesBefore } = next;
+    if (noticesBefore.length < k + Math.max(0, end - a) + 1) {
+      const size = store.length + 1;
+      noticesBefore = new Float64Array(size);
+      noticesBefore.set(next.noticesBefore.subarray(0, k + 1));
+      blockLinesBefore = new Float64Array(size);
+      blockLinesBefore.set(next.blockLinesBefore.subarray(0, k + 1));
+    }
+    for (let j = a; j < end; ++j) {
+      const record = records[j];
+      if (record.line === '') {
+        programLineOf[j] = -1;
+        continue;
+      }
+      store[k] = j;
+      programLineOf[j] = k;
+      noticesBefore[k + 1] = noticesBefore[k] + record.unknown;
+      blockLinesBefore[k + 1] = blockLinesBefore[k] + 2 + record.count;
+      ++k;
+    }
+    const count = records.length;
+    next.kept = store.subarray(0, k);
+    next.noticesBefore = noticesBefore;
+    next.blockLinesBefore = blockLinesBefore;
+    next.tokenCount = blockLinesBefore[k] - 2 * k;
+    next.noticeCount = noticesBefore[k];
+    next.reportLineCount = k + HEADING_LINES.length + 2 * noticesBefore[k] + blockLinesBefore[k];
+    next.ignoresRest = count - end - 1 >= 2 || (count - end - 1 === 1 && records[end + 1].line !== '');
+    return next;
+  }
   // The counts by category after lines a to b are replaced by records,
   // when no line "." cuts the program before the edit (undefined
   // otherwise: they are counted again).
@@ -447,15 +492,29 @@
     return counts;
   }
   // An edit that replaced lines a and on by as many lines, none of them
-  // or of those replaced the line ".", each empty where the one it
-  // replaced was: the program lines stay where they were, and the old
-  // program's arrays are changed in place from line a on (the old one is
-  // not shown again). Null for any other edit.
+  // or of those replaced the line ".": the old program's arrays are
+  // changed in place from line a on (the old one is not shown again).
+  // Where each line is empty where the one it replaced was, the program
+  // lines stay where they were; otherwise they are counted again from line
+  // a on. Null for any other edit.
   function sameLinesEdited(old, text, a, added, records, delta) {
     const { lines, starts, programLineOf, noticesBefore, blockLinesBefore } = old;
+    let sameEmpty = true;
     for (let i = 0; i < added.length; ++i) {
       const was = lines[a + i];
-      if (was === '.' || added[i] === '.' || (was === '') !== (added[i] === '')) return null;
+      if (was === '.' || added[i] === '.') return null;
+      if ((was === '') !== (added[i] === '')) sameEmpty = false;
+    }
+    if (!sameEmpty) {
+      let at = starts[a];
+      for (let i = 0; i < added.length; ++i) {
+        lines[a + i] = added[i];
+        old.records[a + i] = records[i];
+        starts[a + i] = at;
+        at += added[i].length + 1;
+      }
+      for (let j = a + added.length; j < starts.length; ++j) starts[j] += delta;
+      return reindexFrom({ ...old, text, rescanned: added.length, counts: undefined }, a);
     }
     let tokenCount = old.tokenCount;
     let at = starts[a];
