@@ -55,12 +55,17 @@
   // around what is in sight, this many lines before and after it.
   const BUILT_WHOLE = 200;
   const MARGIN = 20;
+  const LONG_MARGIN = 4;
+  // The digits the line numbers' column has room for at the least.
+  const NUMBER_DIGITS = 6;
   // Lines longer than this many characters, and token rows of more than
   // this many tokens, are built only across what is in sight, with this
-  // many characters (or tokens) on either side.
+  // many characters (or tokens) on either side: a token row is rebuilt
+  // each 400 px of scrolling sideways, less than its margin.
   const LONG_LINE = 2000;
   const LONG_ROW = 300;
-  const SIDE_MARGIN = 200;
+  const SIDE_MARGIN = 120;
+  const TOKEN_SIDE_MARGIN = 60;
   // The longest address a browser is sure to open (Chromium's limit is
   // 2 MiB), and the longest program a link may hold.
   const LONGEST_ADDRESS = 2000000;
@@ -84,11 +89,21 @@
   // analysis starts a new one.
   let lexer = await createLexerModule();
   let lexerBroken = false;
-  async function freshLexer() {
-    if (lexerBroken) {
-      lexer = await createLexerModule();
+  let lexerStarting = null;
+  // Starts a new module in place of a broken one; the edits made meanwhile
+  // are analysed once it is ready.
+  function freshLexer() {
+    if (!lexerBroken || lexerStarting !== null) return;
+    lexerStarting = createLexerModule().then((module) => {
+      lexer = module;
       lexerBroken = false;
-    }
+      lexerStarting = null;
+      analyseEdits();
+    }, (error) => {
+      lexerStarting = null;
+      failureNote.textContent = `The analysis could not be started again: ${error}. Reload the page.`;
+      failureNote.hidden = false;
+    });
   }
   function resultText(pointer) {
     const start = pointer >>> 0;
@@ -129,8 +144,19 @@
   // category, in the scan's arrays from first to end), their texts, its
   // notices and its report block's token lines.
   let recordsMade = 0;
-  function scanLines(lines, withReports = false) {
-    const bytes = encoder.encode(lines.join('\n'));
+  // For the browser test: the next scan fails as the module fails when
+  // it stops ('trap') or when its memory runs out ('memory').
+  let failNext = null;
+  function scanCall(withReports) {
+    const how = failNext;
+    failNext = null;
+    if (how === 'trap') throw new WebAssembly.RuntimeError('unreachable');
+    if (how === 'memory') return 2;
+    return lexer._lexerScan(withReports ? 1 : 0);
+  }
+  // joined is the lines joined by line feeds, where the caller has it.
+  function scanLines(lines, withReports = false, joined = lines.join('\n')) {
+    const bytes = encoder.encode(joined);
     let status;
     try {
       const at = lexer._lexerInput(bytes.length) >>> 0;
@@ -139,10 +165,11 @@
       }
       // Read HEAPU8 only now: the call may have grown the memory.
       lexer.HEAPU8.set(bytes, at);
-      status = lexer._lexerScan(withReports ? 1 : 0);
+      status = scanCall(withReports);
     } catch (error) {
       if (error instanceof AnalysisFailure) throw error;
       lexerBroken = true;
+      freshLexer();
       throw new AnalysisFailure(`the analysis stopped: ${error.message ?? error}`);
     }
     if (status === 1) throw new AnalysisFailure('the program is 4 GB or more, more than the analysis can address');
@@ -269,6 +296,7 @@
         }
       } catch (error) {
         lexerBroken = true;
+        freshLexer();
       }
       if (reasons.size > 10000) reasons.clear();
       reasons.set(text, reason);
@@ -334,7 +362,7 @@
   }
   function wholeDoc(text) {
     const lines = text.split('\n');
-    return indexProgram({ text, lines, starts: lineStartsOf(lines), records: scanLines(lines) });
+    return indexProgram({ text, lines, starts: lineStartsOf(lines), records: scanLines(lines, false, text) });
   }
   // The line that holds offset at of the text (a line feed belongs to the
   // line it ends).
@@ -380,32 +408,155 @@
     const segmentStart = old.starts[a];
     let segmentEnd = text.indexOf('\n', text.length - s);
     if (segmentEnd === -1) segmentEnd = text.length;
-    const added = text.slice(segmentStart, segmentEnd).split('\n');
-    const records = scanLines(added);
+    const segment = text.slice(segmentStart, segmentEnd);
+    const added = segment.split('\n');
+    const records = scanLines(added, false, segment);
+    const counts = countsAfter(old, a, b, records);
+    const delta = text.length - old.text.length;
+    if (added.length === b - a + 1) {
+      const next = sameLinesEdited(old, text, a, added, records, delta);
+      if (next !== null) {
+        if (counts !== undefined && next.end === next.records.length) next.counts = counts;
+        return next;
+      }
+    }
     const lines = old.lines.slice(0, a).concat(added, old.lines.slice(b + 1));
     const kept = old.records.slice(0, a).concat(records, old.records.slice(b + 1));
     const starts = new Float64Array(lines.length);
     starts.set(old.starts.subarray(0, a));
     starts.set(lineStartsOf(added, segmentStart), a);
-    const delta = text.length - old.text.length;
     const after = old.starts.subarray(b + 1);
     const into = a + added.length;
     for (let i = 0; i < after.length; ++i) starts[into + i] = after[i] + delta;
     const next = indexProgram({ text, lines, starts, records: kept, rescanned: added.length });
-    // The counts by category follow the lines replaced, when no line "."
-    // cuts the program before or after the edit.
-    if (old.counts !== undefined && old.end === old.records.length && next.end === next.records.length) {
-      const counts = old.counts.slice();
-      for (let j = a; j <= b; ++j) {
-        const own = countsOf(old.records[j]);
-        for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+    if (counts !== undefined && next.end === next.records.length) next.counts = counts;
+    return next;
+  }
+  // The program lines of next counted again from line a on, the ones
+  // before it kept: the arrays are changed in place, grown where a line
+  // more is a program line.
+  function reindexFrom(next, a) {
+    const { records, programLineOf, end } = next;
+    let k = 0;
+    for (let j = Math.min(a, end) - 1; j >= 0; --j) {
+      if (programLineOf[j] >= 0) {
+        k = programLineOf[j] + 1;
+        break;
       }
-      for (const record of records) {
-        const own = countsOf(record);
-        for (let c = 0; c < counts.length; ++c) counts[c] += own[c];
-      }
-      next.counts = counts;
     }
+    const store = new Int32Array(next.kept.buffer);
+    let { noticesBefore, blockLinesBefore } = next;
+    if (noticesBefore.length < k + Math.max(0, end - a) + 1) {
+      const size = store.length + 1;
+      noticesBefore = new Float64Array(size);
+      noticesBefore.set(next.noticesBefore.subarray(0, k + 1));
+      blockLinesBefore = new Float64Array(size);
+      blockLinesBefore.set(next.blockLinesBefore.subarray(0, k + 1));
+    }
+    for (let j = a; j < end; ++j) {
+      const record = records[j];
+      if (record.line === '') {
+        programLineOf[j] = -1;
+        continue;
+      }
+      store[k] = j;
+      programLineOf[j] = k;
+      noticesBefore[k + 1] = noticesBefore[k] + record.unknown;
+      blockLinesBefore[k + 1] = blockLinesBefore[k] + 2 + record.count;
+      ++k;
+    }
+    const count = records.length;
+    next.kept = store.subarray(0, k);
+    next.noticesBefore = noticesBefore;
+    next.blockLinesBefore = blockLinesBefore;
+    next.tokenCount = blockLinesBefore[k] - 2 * k;
+    next.noticeCount = noticesBefore[k];
+    next.reportLineCount = k + HEADING_LINES.length + 2 * noticesBefore[k] + blockLinesBefore[k];
+    next.ignoresRest = count - end - 1 >= 2 || (count - end - 1 === 1 && records[end + 1].line !== '');
+    return next;
+  }
+  // The counts by category after lines a to b are replaced by records,
+  // when no line "." cuts the program before the edit (undefined
+  // otherwise: they are counted again).
+  function countsAfter(old, a, b, records) {
+    if (old.counts === undefined || old.end !== old.records.length) return undefined;
+    const counts = old.counts.slice();
+    for (let j = a; j <= b; ++j) {
+      const own = countsOf(old.records[j]);
+      for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+    }
+    for (const record of records) {
+      const own = countsOf(record);
+      for (let c = 0; c < counts.length; ++c) counts[c] += own[c];
+    }
+    return counts;
+  }
+  // An edit that replaced lines a and on by as many lines, none of them
+  // or of those replaced the line ".": the old program's arrays are
+  // changed in place from line a on (the old one is not shown again).
+  // Where each line is empty where the one it replaced was, the program
+  // lines stay where they were; otherwise they are counted again from line
+  // a on. Null for any other edit.
+  function sameLinesEdited(old, text, a, added, records, delta) {
+    const { lines, starts, programLineOf, noticesBefore, blockLinesBefore } = old;
+    let sameEmpty = true;
+    for (let i = 0; i < added.length; ++i) {
+      const was = lines[a + i];
+      if (was === '.' || added[i] === '.') return null;
+      if ((was === '') !== (added[i] === '')) sameEmpty = false;
+    }
+    if (!sameEmpty) {
+      let at = starts[a];
+      for (let i = 0; i < added.length; ++i) {
+        lines[a + i] = added[i];
+        old.records[a + i] = records[i];
+        starts[a + i] = at;
+        at += added[i].length + 1;
+      }
+      for (let j = a + added.length; j < starts.length; ++j) starts[j] += delta;
+      return reindexFrom({ ...old, text, rescanned: added.length, counts: undefined }, a);
+    }
+    let tokenCount = old.tokenCount;
+    let at = starts[a];
+    for (let i = 0; i < added.length; ++i) {
+      if (programLineOf[a + i] >= 0) tokenCount += records[i].count - old.records[a + i].count;
+      lines[a + i] = added[i];
+      old.records[a + i] = records[i];
+      starts[a + i] = at;
+      at += added[i].length + 1;
+    }
+    for (let j = a + added.length; j < starts.length; ++j) starts[j] += delta;
+    // The sums before each program line, from the first one edited on.
+    const k = old.kept.length;
+    let first = -1;
+    for (let i = 0; i < added.length && first < 0; ++i) first = programLineOf[a + i];
+    if (first >= 0) {
+      let last = first;
+      for (let i = added.length - 1; i >= 0; --i) {
+        if (programLineOf[a + i] >= 0) {
+          last = programLineOf[a + i];
+          break;
+        }
+      }
+      const noticesThen = noticesBefore[last + 1];
+      const blockLinesThen = blockLinesBefore[last + 1];
+      for (let p = first; p <= last; ++p) {
+        const record = old.records[old.kept[p]];
+        noticesBefore[p + 1] = noticesBefore[p] + record.unknown;
+        blockLinesBefore[p + 1] = blockLinesBefore[p] + 2 + record.count;
+      }
+      const noticeShift = noticesBefore[last + 1] - noticesThen;
+      const blockShift = blockLinesBefore[last + 1] - blockLinesThen;
+      if (noticeShift !== 0 || blockShift !== 0) {
+        for (let p = last + 2; p <= k; ++p) {
+          noticesBefore[p] += noticeShift;
+          blockLinesBefore[p] += blockShift;
+        }
+      }
+    }
+    const next = { ...old, text, rescanned: added.length, tokenCount, counts: undefined };
+    next.noticeCount = noticesBefore[k];
+    next.reportLineCount = k + HEADING_LINES.length + 2 * noticesBefore[k] + blockLinesBefore[k];
     return next;
   }
 
@@ -556,11 +707,15 @@
 
   // The lines in sight of a view scrolled to top, clientHeight high, of
   // count lines of height each: the first and the one after the last to
-  // build.
-  function linesInSight(top, height, lineHeight, count) {
+  // build. Where a line in sight is long (isLong), each line around them
+  // costs a window of its own: only LONG_MARGIN lines are built around.
+  function linesInSight(top, height, lineHeight, count, isLong = () => false) {
     if (count <= BUILT_WHOLE && (doc === null || doc.tokenCount <= 20000)) return [0, count];
-    const first = Math.max(0, Math.floor(top / lineHeight) - MARGIN);
-    return [first, Math.min(count, Math.ceil((top + height) / lineHeight) + MARGIN)];
+    const from = Math.max(0, Math.floor(top / lineHeight));
+    const to = Math.min(count, Math.ceil((top + height) / lineHeight));
+    let margin = MARGIN;
+    for (let i = from; i < to && margin === MARGIN; ++i) if (isLong(i)) margin = LONG_MARGIN;
+    return [Math.max(0, from - margin), Math.min(count, to + margin)];
   }
 
   // The width of a character of the program's font, in pixels, and of the
@@ -578,10 +733,15 @@
   const tokenCharWidth = charWidthOf(tokenSizer);
 
   // For a long line: the column of each character (tabs to the next stop of
-  // eight), with one more entry for the line's end.
+  // eight), with one more entry for the line's end; null for a line
+  // without tabs, whose columns are its indexes.
   function columnsOf(record) {
     if (record.columnCache === undefined) {
       const { line } = record;
+      if (!line.includes('\t')) {
+        record.columnCache = null;
+        return null;
+      }
       const columns = new Float64Array(line.length + 1);
       let column = 0;
       for (let i = 0; i < line.length; ++i) {
@@ -601,8 +761,9 @@
     const columns = columnsOf(record);
     const firstColumn = Math.max(0, Math.floor(left / sourceCharWidth) - SIDE_MARGIN);
     const lastColumn = Math.ceil((left + width) / sourceCharWidth) + SIDE_MARGIN;
-    let first = lineAt(columns, firstColumn);
-    let last = Math.min(line.length, lineAt(columns, lastColumn) + 1);
+    const indexAt = (column) => (columns === null ? Math.min(column, line.length) : lineAt(columns, column));
+    let first = indexAt(firstColumn);
+    let last = Math.min(line.length, indexAt(lastColumn) + 1);
     // Never between the two halves of a surrogate pair.
     if (first > 0 && /[\udc00-\udfff]/.test(line[first])) --first;
     if (last < line.length && /[\udc00-\udfff]/.test(line[last])) ++last;
@@ -618,7 +779,7 @@
     const record = doc.records[j];
     const { line } = record;
     const k = doc.programLineOf[j];
-    const left = from === 0 ? 0 : columnsOf(record)[from] * sourceCharWidth;
+    const left = from === 0 ? 0 : (columnsOf(record)?.[from] ?? from) * sourceCharWidth;
     let out = `<div class="src-line${k < 0 ? ' plain' : ''}" data-line="${j}"` +
       `${from > 0 || to < line.length ? ` data-from="${from}"` : ''} style="top:${j * LINE_HEIGHT}px;left:${left}px">`;
     if (k < 0) return out + html(line.slice(from, to)) + '</div>';
@@ -660,9 +821,12 @@
     if (doc === null) return;
     sourceLayer.style.transform = `translate(${-sight.left}px, ${-sight.top}px)`;
     numberLayer.style.transform = `translateY(${-sight.top}px)`;
-    const [first, last] = linesInSight(sight.top, sight.height, LINE_HEIGHT, doc.lines.length);
-    // The line numbers of the same lines, as wide as the last one's.
-    const width = `${String(Math.max(1, doc.lines.length)).length}ch`;
+    const [first, last] = linesInSight(sight.top, sight.height, LINE_HEIGHT, doc.lines.length,
+      (j) => doc.lines[j].length > LONG_LINE);
+    // The line numbers of the same lines, as wide as six digits or the
+    // last one's: a column that widened as lines were added would narrow
+    // the text area, which then lays all its lines out again.
+    const width = `${Math.max(NUMBER_DIGITS, String(doc.lines.length).length)}ch`;
     if (numberColumn.style.width !== width) numberColumn.style.width = width;
     showRows(numberRows, numberLayer, first, last, (j) => j,
       (j) => `<div class="line-number" data-number="${j + 1}" style="top:${j * LINE_HEIGHT}px"></div>`);
@@ -724,8 +888,8 @@
     const shownCount = (i) => shownCategories.has(tokenCode(record, i));
     if (record.count > LONG_ROW) {
       const { order, places, width } = tokenPlaces(record, sight.left + sight.width + SIDE_MARGIN * 40);
-      const first = Math.max(0, lineAt(places, Math.max(0, sight.left - 80)) - SIDE_MARGIN);
-      const last = Math.min(order.length, lineAt(places, sight.left + sight.width) + SIDE_MARGIN);
+      const first = Math.max(0, lineAt(places, Math.max(0, sight.left - 80)) - TOKEN_SIDE_MARGIN);
+      const last = Math.min(order.length, lineAt(places, sight.left + sight.width) + TOKEN_SIDE_MARGIN);
       before = places[first];
       after = Math.max(0, width - places[last]);
       for (let n = first; n < last; ++n) {
@@ -751,7 +915,8 @@
   }
   function showTokens(rebuild, sight = sightOf(tokenArea)) {
     const count = doc === null ? 0 : doc.kept.length;
-    const [first, last] = linesInSight(sight.top, sight.height, ROW_HEIGHT, count);
+    const [first, last] = linesInSight(sight.top, sight.height, ROW_HEIGHT, count,
+      (k) => doc.records[doc.kept[k]].count > LONG_ROW);
     const windowKey = (k) => (doc.records[doc.kept[k]].count > LONG_ROW ? Math.floor(sight.left / 400) : 0);
     let key = `${first} ${last}`;
     for (let k = first; k < last; ++k) key += ` ${windowKey(k)}`;
@@ -789,9 +954,23 @@
   // The problems: each unrecognised token with why, a button that moves the
   // caret to it. Up to PROBLEMS_SHOWN of them are listed.
   const PROBLEMS_SHOWN = 200;
+  // The lines and records the list was built from: the same ones give the
+  // same list, which is then left as it is.
+  let problemsBuilt = null;
   function showProblems() {
-    const items = [];
     const total = doc.noticeCount;
+    let key = `${total}`;
+    let listed = 0;
+    for (let k = 0; k < doc.kept.length && listed < PROBLEMS_SHOWN; ++k) {
+      const j = doc.kept[k];
+      const record = doc.records[j];
+      if (record.unknown === 0) continue;
+      key += ` ${j}:${record.id}`;
+      listed += record.unknown;
+    }
+    if (key === problemsBuilt) return;
+    problemsBuilt = key;
+    const items = [];
     for (let k = 0; k < doc.kept.length && items.length < PROBLEMS_SHOWN; ++k) {
       const j = doc.kept[k];
       const record = doc.records[j];
@@ -799,14 +978,47 @@
       const texts = textsOf(record);
       for (let i = 0; i < record.count && items.length < PROBLEMS_SHOWN; ++i) {
         if (tokenCode(record, i) !== UNKNOWN) continue;
-        items.push(`<li><button type="button" data-line="${j}" data-token="${i}">Line ${j + 1}: ` +
+        items.push(`<li><button type="button" tabindex="-1" data-line="${j}" data-token="${i}">Line ${j + 1}: ` +
           `<code>${html(texts[i])}</code></button> ${html(reasonOf(texts[i]))}</li>`);
       }
     }
     problemSummary.textContent = total === 0 ? 'No problems: every token has a category.'
       : `${total} unrecognised ${total === 1 ? 'token' : 'tokens'}${total > items.length ? `, the first ${items.length} listed` : ''}:`;
+    const focused = problemList.contains(document.activeElement);
     problemList.innerHTML = items.join('');
+    problemStop = Math.min(problemStop, Math.max(0, items.length - 1));
+    const buttons = problemList.querySelectorAll('button');
+    if (buttons.length > 0) {
+      buttons[problemStop].tabIndex = 0;
+      if (focused) buttons[problemStop].focus();
+    }
   }
+  // The list is one stop of the tab order: the problem last moved to (the
+  // first at the start), and the arrow keys, Home and End move within it.
+  let problemStop = 0;
+  function moveToProblem(n) {
+    const buttons = problemList.querySelectorAll('button');
+    if (buttons.length === 0) return;
+    const next = Math.max(0, Math.min(buttons.length - 1, n));
+    buttons[problemStop]?.setAttribute('tabindex', '-1');
+    problemStop = next;
+    buttons[next].tabIndex = 0;
+    buttons[next].focus();
+  }
+  problemList.addEventListener('keydown', (event) => {
+    if (event.target.closest('button') === null || event.altKey || event.ctrlKey || event.metaKey) return;
+    const moves = { ArrowDown: problemStop + 1, ArrowRight: problemStop + 1, ArrowUp: problemStop - 1, ArrowLeft: problemStop - 1,
+      Home: 0, End: Infinity };
+    if (!(event.key in moves)) return;
+    event.preventDefault();
+    moveToProblem(moves[event.key] === Infinity ? problemList.querySelectorAll('button').length - 1 : moves[event.key]);
+  });
+  problemList.addEventListener('focusin', (event) => {
+    const button = event.target.closest('button');
+    if (button === null) return;
+    const n = [...problemList.querySelectorAll('button')].indexOf(button);
+    if (n >= 0 && n !== problemStop) moveToProblem(n);
+  });
   problemList.addEventListener('click', (event) => {
     const button = event.target.closest('button');
     if (button === null) return;
@@ -819,6 +1031,7 @@
     const offset = doc.starts[j] + index;
     programArea.focus();
     programArea.setSelectionRange(offset, offset + (at === null ? tokenLength(record, i) : at[byte + tokenLength(record, i)] - index));
+    knownSelection = null;
     programArea.scrollTop = Math.max(0, j * LINE_HEIGHT - programArea.clientHeight / 2);
   });
 
@@ -826,13 +1039,26 @@
   // just after, whose category is said and which is outlined in place; the
   // report's block and the token view's row of its line are scrolled into
   // sight.
+  // The text area's selection. Asking the text area for it costs time that
+  // grows with the caret's offset, so it is kept until the selection
+  // changes (or an edit whose caret is known from its text replaces it).
+  let knownSelection = null;
+  function selection() {
+    knownSelection ??= {
+      start: programArea.selectionStart,
+      end: programArea.selectionEnd,
+      direction: programArea.selectionDirection,
+    };
+    return knownSelection;
+  }
   function showCaret() {
     let next = { line: -1, token: -1 };
     let text = '';
     // Reading the text area's value copies the whole program: whether the
     // analysis is the text area's is known from the edits instead.
     if (doc !== null && current()) {
-      const offset = programArea.selectionDirection === 'backward' ? programArea.selectionStart : programArea.selectionEnd;
+      const { start, end, direction } = selection();
+      const offset = direction === 'backward' ? start : end;
       const j = lineAt(doc.starts, offset);
       const record = doc.records[j];
       const line = record.line;
@@ -869,7 +1095,7 @@
   // the token view to its row.
   function followCaret() {
     if (doc === null || !current()) return;
-    const j = lineAt(doc.starts, programArea.selectionEnd);
+    const j = lineAt(doc.starts, selection().end);
     const k = doc.programLineOf[j];
     if (k < 0) return;
     const blockLine = doc.kept.length + HEADING_LINES.length + 2 * doc.noticeCount + doc.blockLinesBefore[k];
@@ -882,15 +1108,18 @@
       tokenArea.scrollTop = rowTop;
     }
   }
+  programArea.addEventListener('selectionchange', () => { knownSelection = null; });
+  programArea.addEventListener('select', () => { knownSelection = null; });
   let caretPending = false;
   let lastCaretLine = -1;
   document.addEventListener('selectionchange', () => {
+    knownSelection = null;
     if (document.activeElement !== programArea || caretPending) return;
     caretPending = true;
     requestAnimationFrame(() => {
       caretPending = false;
       if (showCaret()) showSource(true);
-      const j = doc === null ? -1 : lineAt(doc.starts, programArea.selectionEnd);
+      const j = doc === null ? -1 : lineAt(doc.starts, selection().end);
       if (j !== lastCaretLine) {
         lastCaretLine = j;
         followCaret();
@@ -976,7 +1205,8 @@
   window.lexerPage = {
     report: () => reportArea.fullText,
     tokenTable: () => tokenTable(),
-    settled: () => doc !== null && doc.text === programArea.value && pendingSince === null,
+    settled: () => doc !== null && !analysisFailed && drawing === null && doc.text === programArea.value && pendingSince === null,
+    failNextScan: (how) => { failNext = how; },
   };
   document.getElementById('copy-report').addEventListener('click', (event) => copyText(reportArea.fullText, event.currentTarget));
   document.getElementById('copy-tokens').addEventListener('click', (event) => copyText(tokenTable(), event.currentTarget));
@@ -1030,6 +1260,7 @@
   function replaceProgram(text) {
     programArea.focus();
     programArea.select();
+    knownSelection = null;
     if (text === '') document.execCommand('delete');
     else if (!document.execCommand('insertText', false, text)) {
       programArea.value = text;
@@ -1134,34 +1365,54 @@
 
   let generation = 0;
   let linkTimer;
+  // Whether the last analysis failed: the one shown is then an earlier
+  // program's.
+  let analysisFailed = false;
   // Shows the analysis of the text area's program; editedAt is when the
-  // edit that asked for it was made.
+  // edit that asked for it was made. The program is analysed at once and
+  // drawn in the next frame, where the text area has taken the edit and
+  // scrolled to it: the views are built once, for what is in sight then.
+  let drawing = null;
   function show(editedAt, hint) {
     const started = performance.now();
-    const phases = [];
-    const phase = (work) => {
-      const before = performance.now();
-      work();
-      phases.push((performance.now() - before).toFixed(1));
-    };
-    const sights = [programArea, reportArea, tokenArea].map(sightOf);
     try {
-      phase(() => {
-        const text = programArea.value;
-        doc = doc === null || hint === null ? wholeDoc(text) : editedDoc(doc, text, hint);
-      });
+      const text = programArea.value;
+      doc = doc === null || hint === null || analysisFailed ? wholeDoc(text) : editedDoc(doc, text, hint);
+      analysisFailed = false;
       failureNote.hidden = true;
     } catch (error) {
       if (!(error instanceof AnalysisFailure)) throw error;
       failureNote.textContent = `The analysis of this program failed: ${error.message}. The page shows the last analysis it made.`;
       failureNote.hidden = false;
-      // The next edit starts from the whole program again.
-      const last = doc;
-      doc = null;
-      freshLexer().then(() => { if (last === null) doc = null; });
+      // The views keep the last analysis; the next edit analyses the
+      // whole program again, in a new module if this one is broken.
+      analysisFailed = true;
+      freshLexer();
       document.body.dataset.failed = String(Number(document.body.dataset.failed ?? 0) + 1);
       return;
     }
+    const analysed = performance.now() - started;
+    document.body.dataset.rescanned = String(doc.rescanned ?? doc.lines.length);
+    if (drawing !== null) {
+      drawing.analysed += analysed;
+      return;
+    }
+    drawing = { editedAt, analysed };
+    requestAnimationFrame(draw);
+  }
+  function draw() {
+    const { editedAt, analysed } = drawing;
+    drawing = null;
+    const started = performance.now();
+    const phases = [analysed.toFixed(1)];
+    const phase = (work) => {
+      const before = performance.now();
+      work();
+      phases.push((performance.now() - before).toFixed(1));
+    };
+    // Where each view is, read before the page changes anything, so that
+    // the browser lays the page out once.
+    const sights = [programArea, reportArea, tokenArea].map(sightOf);
     phase(showCaret);
     phase(() => showReport(true, sights[1]));
     phase(() => showSource(true, sights[0]));
@@ -1169,36 +1420,34 @@
     ignoredNote.hidden = !doc.ignoresRest;
     const lines = doc.kept.length;
     const { tokenCount, noticeCount } = doc;
-    statusLine.textContent =
+    const status =
       `${lines} ${lines === 1 ? 'line' : 'lines'}, ` +
       `${tokenCount} ${tokenCount === 1 ? 'token' : 'tokens'}, ` +
       `${noticeCount} unrecognised`;
+    if (statusLine.textContent !== status) statusLine.textContent = status;
     showSize();
     showCounts();
     showProblems();
     showPlainReport();
-    const cost = performance.now() - started;
+    // Counted as shown once the browser has laid the page out: it is then
+    // about to paint it.
+    void document.body.offsetHeight;
+    const now = performance.now();
     document.body.dataset.phases = phases.join(' ');
-    document.body.dataset.rescanned = String(doc.rescanned ?? doc.lines.length);
-    // Counted as shown once the browser has laid the page out and is about
-    // to paint it.
-    requestAnimationFrame(() => {
-      const now = performance.now();
-      document.body.dataset.shownAt = now.toFixed(1);
-      document.body.dataset.analysedIn = (now - editedAt).toFixed(1);
-      document.body.dataset.workedFor = cost.toFixed(1);
-      document.body.dataset.generation = String(++generation);
-      // The address follows the program, once the analysis is shown; a
-      // long program's once the typing pauses, since compressing it takes
-      // time the next keystroke would wait for.
-      clearTimeout(linkTimer);
-      const text = doc.text;
-      const g = generation;
-      linkTimer = setTimeout(() => link(text, g).catch((error) => {
-        linkNote.textContent = `The program could not be put in the address: ${error}`;
-        linkNote.hidden = false;
-      }), text.length > 200000 ? 1000 : 0);
-    });
+    document.body.dataset.shownAt = now.toFixed(1);
+    document.body.dataset.analysedIn = (now - editedAt).toFixed(1);
+    document.body.dataset.workedFor = (analysed + now - started).toFixed(1);
+    document.body.dataset.generation = String(++generation);
+    // The address follows the program, once the analysis is shown; a
+    // long program's once the typing pauses, since compressing it takes
+    // time the next keystroke would wait for.
+    clearTimeout(linkTimer);
+    const text = doc.text;
+    const g = generation;
+    linkTimer = setTimeout(() => link(text, g).catch((error) => {
+      linkNote.textContent = `The program could not be put in the address: ${error}`;
+      linkNote.hidden = false;
+    }), text.length > 200000 ? 1000 : 0);
   }
   // A large program's line: what the page does to stay usable at its size.
   function showSize() {
@@ -1220,6 +1469,7 @@
     }
     return record.countCache;
   }
+  const countElements = [...legendArea.querySelectorAll('.count')];
   function showCounts() {
     if (doc.counts === undefined) {
       const counts = new Float64Array(labels.length);
@@ -1229,8 +1479,9 @@
       }
       doc.counts = counts;
     }
-    for (const element of legendArea.querySelectorAll('.count')) {
-      element.textContent = String(doc.counts[Number(element.dataset.code)]);
+    for (const element of countElements) {
+      const text = String(doc.counts[Number(element.dataset.code)]);
+      if (element.textContent !== text) element.textContent = text;
     }
   }
 
@@ -1243,16 +1494,25 @@
   let pendingHint = null;
   // Whether the analysis shown is that of the text area's program: no edit
   // has come since it was made.
-  function current() { return pendingSince === null; }
+  function current() { return pendingSince === null && !analysisFailed; }
   let before = null;
-  programArea.addEventListener('beforeinput', () => {
+  let typed = null;
+  programArea.addEventListener('beforeinput', (event) => {
+    const { start, end } = selection();
+    const length = programArea.textLength;
     before = {
-      start: Math.max(0, programArea.selectionStart - 1),
-      end: Math.max(0, programArea.textLength - programArea.selectionEnd - 1),
+      start: Math.max(0, start - 1),
+      end: Math.max(0, length - end - 1),
     };
+    // Text typed over the selection leaves the caret after it: known
+    // without asking the text area, when the text area's length agrees.
+    const data = event.inputType === 'insertText' ? event.data
+      : event.inputType === 'insertLineBreak' ? '\n' : null;
+    typed = typeof data === 'string' && !data.includes('\r')
+      ? { caret: start + data.length, length: length - (end - start) + data.length } : null;
   });
   function analyseEdits() {
-    if (pendingSince === null) return;
+    if (pendingSince === null || lexerBroken) return;
     const since = pendingSince;
     const hint = pendingHint;
     pendingSince = null;
@@ -1262,6 +1522,9 @@
   function edited() {
     const hint = before ?? { start: 0, end: 0 };
     before = null;
+    knownSelection = typed !== null && programArea.textLength === typed.length
+      ? { start: typed.caret, end: typed.caret, direction: 'none' } : null;
+    typed = null;
     pendingHint = pendingHint === null ? hint
       : { start: Math.min(pendingHint.start, hint.start), end: Math.min(pendingHint.end, hint.end) };
     // Analysed at once: an edit costs its lines, and waiting for the next

@@ -42,6 +42,8 @@ fs.writeFileSync(barePath, `<!DOCTYPE html><html><head><meta charset="utf-8">${s
 <script>
 const area = document.getElementById('program');
 area.addEventListener('input', () => requestAnimationFrame(() => {
+  // Laid out, as the page is when it counts itself shown.
+  void document.body.offsetHeight;
   document.body.dataset.shownAt = performance.now();
   document.body.dataset.generation = String(Number(document.body.dataset.generation || 0) + 1);
 }));

@@ -919,6 +919,48 @@ async function settled(page) {
   results.push(`${name}: a combining mark and a keycap drawn with their base (${JSON.stringify(widths)})`);
 }
 
+// An analysis that fails, because the module stops or its memory runs
+// out, says so and leaves the last analysis shown; the next edit
+// analyses the whole program again, as the console program does.
+{
+  const name = 'failure';
+  await page.goto('about:blank');
+  await page.goto(pageUrl + fragmentOf(Buffer.from('x = 1;\ny = 2 @ 3;\n')));
+  await shown(page, 1, { full: false });
+  await page.focus('#program');
+  const shownNow = () => page.evaluate(() => ({
+    note: document.getElementById('failure').hidden ? null : document.getElementById('failure').textContent,
+    report: [...document.querySelectorAll('#report .report-line')].map((line) => line.textContent).join('\n'),
+    status: document.getElementById('status').textContent,
+  }));
+  for (const [how, said] of [['trap', 'the analysis stopped'], ['memory', 'memory ran out']]) {
+    const last = await shownNow();
+    const failed = await page.evaluate((how) => {
+      const area = document.getElementById('program');
+      area.setSelectionRange(area.value.length, area.value.length);
+      window.lexerPage.failNextScan(how);
+      return Number(document.body.dataset.failed ?? 0);
+    }, how);
+    await page.keyboard.type('z');
+    await page.waitForFunction((n) => Number(document.body.dataset.failed ?? 0) > n, { timeout: 10000 }, failed)
+      .catch(() => check(false, name, `${how}: the page does not count the failure`));
+    const during = await shownNow();
+    check(last.note === null && during.note !== null && during.note.includes(said) && during.report === last.report &&
+      during.report.startsWith('Line[0].\tx = 1;\nLine[1].\ty = 2 @ 3;') && during.status === last.status, name,
+    `${how}: while it failed the page shows ${JSON.stringify(during)}, before it ${JSON.stringify(last)}`);
+    await page.keyboard.type(' = 4;\n');
+    await settled(page);
+    const after = await page.evaluate(() => ({
+      program: document.getElementById('program').value,
+      report: document.getElementById('report').fullText,
+      note: document.getElementById('failure').hidden,
+    }));
+    check(after.note, name, `${how}: the failure note stays after the next edit`);
+    compareWithConsole(`${name} (${how}, then an edit)`, after);
+  }
+  results.push(`${name}: a module that stops and memory that runs out are said, the last analysis stays, the next edit recovers`);
+}
+
 // What a learner uses: the reasons and the problems list, the filter and
 // its counts, the Tab setting, the caret read out on request, the report
 // copied and as plain text, contrast in both themes.
@@ -930,6 +972,32 @@ async function settled(page) {
   const problems = await page.evaluate(() => [...document.querySelectorAll('#problems li')].map((li) => li.textContent));
   check(problems.length === 3 && problems.every((text) => /^Line \d+: \S+ \S.{8,}/.test(text)), name,
     `the problems list is ${JSON.stringify(problems)}`);
+  // The list is one stop of the tab order; the arrow keys, Home and End
+  // move within it, and Tab leaves it and comes back to where it was.
+  const stops = () => page.evaluate(() => {
+    const buttons = [...document.querySelectorAll('#problems button')];
+    return { stops: buttons.filter((b) => b.tabIndex >= 0).length, at: buttons.indexOf(document.activeElement) };
+  });
+  await page.focus('#problems button[tabindex="0"]');
+  const moved = [await stops()];
+  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Home', 'End', 'ArrowUp']) {
+    await page.keyboard.press(key);
+    moved.push(await stops());
+  }
+  await page.keyboard.press('Tab');
+  const away = await stops();
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  const back = await stops();
+  await page.keyboard.press('Enter');
+  const entered = await page.evaluate(() => {
+    const area = document.getElementById('program');
+    return area.value.slice(area.selectionStart, area.selectionEnd);
+  });
+  check(JSON.stringify(moved.map((m) => [m.stops, m.at])) === '[[1,0],[1,1],[1,2],[1,2],[1,0],[1,2],[1,1]]' &&
+    away.at === -1 && away.stops === 1 && back.at === 1 && entered === '@', name,
+  `the problems by keyboard: ${JSON.stringify({ moved, away, back, entered })}`);
   await page.click('#problems li:nth-child(2) button');
   const selected = await page.evaluate(() => {
     const area = document.getElementById('program');
