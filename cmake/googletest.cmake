@@ -8,30 +8,19 @@
 # the installed GoogleTest is used when there is one. Without either, the
 # program is still built and only the tests are left out.
 set(LEXER_HAVE_GTEST OFF)
+include(${CMAKE_CURRENT_LIST_DIR}/link_check.cmake)
 
 # An installed GoogleTest is built for one standard library and target (on
-# Debian, the host's libstdc++); a build with another one (clang's libc++,
-# -m32) would configure and then fail at link time. A small test program
-# built and linked with this build's compiler and flags finds out at
-# configure time. The outcome is kept for as long as the compiler, the
-# flags and the GoogleTest found stay the same.
+# Debian, the host's libstdc++): a small test program finds out at
+# configure time whether it links with this build (clang's libc++ or -m32
+# would not), again whenever the GoogleTest found changes.
 function(lexer_check_installed_gtest)
   get_target_property(gtest_location GTest::gtest LOCATION)
-  set(signature "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_FLAGS}|${CMAKE_EXE_LINKER_FLAGS}|${gtest_location}")
-  if(NOT LEXER_GTEST_LINKS_SIGNATURE STREQUAL signature)
-    set(dir "${PROJECT_BINARY_DIR}/CMakeFiles/lexer_gtest_check")
-    file(WRITE "${dir}/gtest_check.cpp" [=[
+  lexer_check_links(LEXER_GTEST_LINKS lexer_gtest_check [=[
 #include <gtest/gtest.h>
 #include <string>
 TEST(GTestCheck, ComparesStrings) { EXPECT_EQ(std::string("a"), "a"); }
-]=])
-    try_compile(links "${dir}/build" SOURCES "${dir}/gtest_check.cpp"
-      LINK_LIBRARIES GTest::gtest_main
-      CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON
-      OUTPUT_VARIABLE output)
-    set(LEXER_GTEST_LINKS ${links} CACHE INTERNAL "")
-    set(LEXER_GTEST_LINKS_SIGNATURE "${signature}" CACHE INTERNAL "")
-  endif()
+]=] SIGNATURE "${gtest_location}" LINK_LIBRARIES GTest::gtest_main)
   if(NOT LEXER_GTEST_LINKS)
     # Indented, so that CMake prints it as the one line it is.
     message(FATAL_ERROR " The installed GoogleTest (${gtest_location}) does not link with this build's compiler and standard library: build it from source with -DLEXER_GTEST_SOURCE_DIR=/usr/src/googletest (Debian and Ubuntu: package googletest), or configure with -DBUILD_TESTING=OFF")
