@@ -71,6 +71,7 @@
 #include "bench/discarding_buffer.h"
 #include "bench/generate_program.h"
 #include "lexer/lexer.h"
+#include "lexer/scanner.h"  // planesTarget, forceStandardPlanes
 #ifdef LEXER_BENCH_HAVE_FLEX
 #include "bench/flex_scanner.h"
 #endif
@@ -239,6 +240,19 @@ bool libraryFlatScan(const char* text, std::size_t size,
   return scanText(text, size, LINE_FEED_ENDS, table);
 }
 
+// scanText with the standard planes where the library has SIMD ones.
+bool libraryFlatScanStandard(const char* text, std::size_t size,
+                             flatTokenTable& table) {
+  lexer_internal::forceStandardPlanes(true);
+  const bool scanned = scanText(text, size, LINE_FEED_ENDS, table);
+  lexer_internal::forceStandardPlanes(false);
+  return scanned;
+}
+
+bool simdPlanes() {
+  return std::string_view(lexer_internal::planesTarget()) != "standard";
+}
+
 struct namedFlatScanner {
   const char* label;  // in the summary
   const char* name;   // of its benchmarks, before "Free" and "_Sparse"
@@ -249,6 +263,10 @@ struct namedFlatScanner {
 std::vector<namedFlatScanner> flatScanners() {
   std::vector<namedFlatScanner> all = {
       {"scanText", "BM_FlatScanText", libraryFlatScan}};
+  if (simdPlanes()) {
+    all.push_back({"scanText, standard planes", "BM_FlatScanTextStandard",
+                   libraryFlatScanStandard});
+  }
 #ifdef LEXER_BENCH_HAVE_RE2C
   all.push_back({"re2c, flat", "BM_FlatRe2c", re2cFlatScanText});
 #endif
@@ -688,6 +706,10 @@ class summaryReporter : public benchmark::ConsoleReporter {
     std::vector<std::pair<std::string, std::string>> rates = {
         {"scanText", "BM_FlatScanText"},
         {"scanProgram, 3 arguments, fresh", "BM_FlatScanProgram"}};
+    if (simdPlanes()) {
+      rates.emplace_back("scanText, standard planes",
+                         "BM_FlatScanTextStandard");
+    }
 #ifdef LEXER_BENCH_HAVE_RE2C
     rates.emplace_back("re2c, flat table", "BM_FlatRe2c");
 #endif
@@ -698,9 +720,11 @@ class summaryReporter : public benchmark::ConsoleReporter {
     const std::pair<const char*, std::string> against[] = {
         {"scanProgram", "BM_FlatScanProgram"},
         {"re2c", "BM_FlatRe2c"},
-        {"flex", "BM_FlatFlex"}};
+        {"flex", "BM_FlatFlex"},
+        {"standard planes", "BM_FlatScanTextStandard"}};
     char row[200];
     out << "\nthe flat token table, fresh, heap " << heapWords()
+        << ";\nscanText's planes: " << lexer_internal::planesTarget()
         << ";\nthroughput in MB/s and ratios of throughput within a round, "
            "median (least-most) of "
         << roundsOf(us) << " rounds:\n";

@@ -182,46 +182,81 @@ struct blockCarry {
   word startMayFollow = 1;  // 1 when the byte before ends a token or none
 };
 
-// Fills the planes of the first `blocks` blocks of the buffer. The pair
-// bits say what a byte is outside literals (pairEnds, pairOdd); inLit then
-// tells which of them hold.
-inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
+// What the pair bits say of one block's 64 bytes, one bit a byte: what
+// each byte is outside literals.
+struct pairPlanes {
+  word nonblank = 0;
+  word quotes = 0;
+  word ends = 0;
+  word odd = 0;
+};
+
+// Writes block b's planes from its pair planes; inLit tells which of the
+// pair bits hold. Every way of finding the pair planes ends here.
+inline void finishBlock(scanBuffer& buffer, std::size_t b,
+                        const pairPlanes& pairs, blockCarry& carry) {
+  const char* const p = buffer.bytes + b * kBlockBytes;
+  word inLit = prefixXor(pairs.quotes) ^ carry.inLit;
+  // A NUL inside a literal ends its line: the bytes after it are outside
+  // any literal, and the literal's last byte, the one before the NUL (in
+  // this block or, for the next block's first, the last), ends its token.
+  const word nuls = pairs.odd & ~pairs.nonblank;
+  for (word x = nuls & inLit; x != 0; x = nuls & inLit) {
+    inLit ^= ~word{0} << std::countr_zero(x);
+  }
+  const word nulNext = nuls >> 1 | word{p[kBlockBytes] == '\0'} << 63;
+  const word closed = inLit & nulNext;
+  const word literal = inLit | pairs.quotes;
+  const word inToken = pairs.nonblank | literal;
+  const word ends = (pairs.ends & ~literal) | (pairs.quotes & ~inLit) | closed;
+  const word after = ends | ~inToken;
+  buffer.starts[b] = inToken & ((after << 1) | carry.startMayFollow);
+  buffer.ends[b] = ends;
+  buffer.odd[b] = pairs.odd & ~literal;
+  carry = {word{0} - (inLit >> 63), after >> 63};
+}
+
+// Fills the planes of the first `blocks` blocks of the buffer in standard
+// C++: the pair bits of each byte from the pair table.
+inline void findTokensStandard(scanBuffer& buffer, std::size_t blocks) {
   static const pairTable table;
   blockCarry carry;
   for (std::size_t b = 0; b < blocks; ++b) {
     const char* const p = buffer.bytes + b * kBlockBytes;
-    word nonblank = 0, quotes = 0, pairEnds = 0, pairOdd = 0;
+    pairPlanes pairs;
     // The eight words of the block written out, not a loop whose end the
     // branch predictor misses once a block.
     const auto gather = [&](unsigned k) {
-      const word pairs = pairsWord(table.entries.data(), p + 8 * k);
+      const word bits = pairsWord(table.entries.data(), p + 8 * k);
       const unsigned at = 8 * k;
-      nonblank |= word{gatherLanes(pairs >> kNonblankPair)} << at;
-      quotes |= word{gatherLanes(pairs >> kQuotePair)} << at;
-      pairEnds |= word{gatherLanes(pairs >> kEndsPair)} << at;
-      pairOdd |= word{gatherLanes(pairs >> kOddPair)} << at;
+      pairs.nonblank |= word{gatherLanes(bits >> kNonblankPair)} << at;
+      pairs.quotes |= word{gatherLanes(bits >> kQuotePair)} << at;
+      pairs.ends |= word{gatherLanes(bits >> kEndsPair)} << at;
+      pairs.odd |= word{gatherLanes(bits >> kOddPair)} << at;
     };
     [&gather]<unsigned... k>(std::integer_sequence<unsigned, k...>) {
       (gather(k), ...);
     }(std::make_integer_sequence<unsigned, 8>{});
-    word inLit = prefixXor(quotes) ^ carry.inLit;
-    // A NUL inside a literal ends its line: the bytes after it are outside
-    // any literal, and the literal's last byte, the one before the NUL (in
-    // this block or, for the next block's first, the last), ends its token.
-    const word nuls = pairOdd & ~nonblank;
-    for (word x = nuls & inLit; x != 0; x = nuls & inLit) {
-      inLit ^= ~word{0} << std::countr_zero(x);
-    }
-    const word nulNext = nuls >> 1 | word{p[kBlockBytes] == '\0'} << 63;
-    const word closed = inLit & nulNext;
-    const word literal = inLit | quotes;
-    const word inToken = nonblank | literal;
-    const word ends = (pairEnds & ~literal) | (quotes & ~inLit) | closed;
-    const word after = ends | ~inToken;
-    buffer.starts[b] = inToken & ((after << 1) | carry.startMayFollow);
-    buffer.ends[b] = ends;
-    buffer.odd[b] = pairOdd & ~literal;
-    carry = {word{0} - (inLit >> 63), after >> 63};
+    finishBlock(buffer, b, pairs, carry);
+  }
+}
+
+// The planes of the first `blocks` blocks, by SIMD instructions where the
+// library was built with them and the processor has them (planes.cpp says
+// which), else by findTokensStandard; both give the same bits.
+using planesFunction = void (*)(scanBuffer&, std::size_t);
+planesFunction simdPlanes();  // nullptr: the standard path
+// What fills the planes: "standard", or the SIMD target's name.
+const char* planesTarget();
+// For the tests and the benchmarks: the standard path even where SIMD
+// planes are there (true), or SIMD again where they are (false).
+void forceStandardPlanes(bool forced);
+
+inline void findTokens(scanBuffer& buffer, std::size_t blocks) {
+  if (const planesFunction simd = simdPlanes()) {
+    simd(buffer, blocks);
+  } else {
+    findTokensStandard(buffer, blocks);
   }
 }
 
