@@ -3,7 +3,8 @@
 # Installs the Debian or Ubuntu packages that are missing for a set of work:
 #
 #   bash .ci/install-deps.sh test   the build and every test of it (the README's test
-#                                   command): GoogleTest, pkg-config, the Debian
+#                                   command): GoogleTest, Highway's headers for the
+#                                   SIMD planes, pkg-config, the Debian
 #                                   package tools and lintian, man, git, and for the
 #                                   language server nlohmann/json, Neovim, node and npm,
 #                                   and for the editors' tests Emacs with eglot
@@ -82,7 +83,8 @@ fi
 
 # The build and every test the README's test command runs: GoogleTest (with
 # its sources in /usr/src/googletest for the builds that compile it
-# themselves), the pkg-config consumer, the Debian packages and lintian's
+# themselves), Highway (libhwy-dev: its headers, for the SIMD planes, which
+# the tests hold to the standard path), the pkg-config consumer, the Debian packages and lintian's
 # check of them, the manual pages (man-db), the FetchContent consumer (git),
 # the language server (nlohmann/json) with its Neovim test and its node
 # client, whose modules the test installs from its lock file with npm, and
@@ -91,7 +93,7 @@ fi
 # node and npm may come from elsewhere than Debian (NodeSource's nodejs
 # holds npm and conflicts with Debian's npm), so each is installed only when
 # its command is missing.
-install_missing cmake g++ make git libgtest-dev googletest pkg-config dpkg-dev file \
+install_missing cmake g++ make git libgtest-dev googletest libhwy-dev pkg-config dpkg-dev file \
   lintian man-db nlohmann-json3-dev neovim emacs-nox elpa-eglot
 command -v node >/dev/null 2>&1 || install_missing nodejs
 command -v npm >/dev/null 2>&1 || install_missing npm

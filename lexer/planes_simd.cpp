@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: MIT
 // planes_simd.cpp - the scanner's planes by SIMD instructions, through
-// Google Highway: compiled once for each target Highway builds for (on
-// x86-64 SSSE3, SSE4, AVX2 and AVX-512), the best one the processor has
-// picked at run time. The one file of the library that uses more than the
-// C++ standard library; built only when the build finds Highway
+// Google Highway's portable vector operations: compiled once for each of
+// SSE4, AVX2 and AVX-512 (foreach_target), the best the processor has
+// picked at the first scan. The one file of the library that uses more
+// than the C++ standard library; built only when the build finds Highway
 // (LEXER_SIMD), and held by the tests to the bits of the standard path.
+//
+// Highway is used for its headers alone. Its own run-time dispatch lives
+// in libhwy, whose load-time initialiser measures a timer and allocates
+// before main, so that a program linking it can die of an out-of-memory
+// exception it has no handler for yet; the processor's features are read
+// here instead (cpuid and xgetbv), for the three targets built, with the
+// features Highway's own detection asks of each.
 //
 // The standard path looks each byte and the next one up in a table of
 // pairs. Here each byte's class bits (kByteBits) come from its two
@@ -18,6 +25,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+
+#if defined(_MSC_VER)
+#include <intrin.h>
+#elif defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 #include "lexer/rules.h"
 #include "lexer/scanner.h"
@@ -78,6 +92,10 @@ static_assert(
 }  // namespace lexer_internal
 #endif  // LEXER_PLANES_SIMD_TABLES
 
+// The targets dispatched to below, and the baseline Highway always builds.
+#ifndef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3_DL)
+#endif
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "lexer/planes_simd.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -142,6 +160,9 @@ struct byteClasses {
   const classTables& tables_;
 };
 
+}  // namespace
+
+// One target's planes; bestSimdPlanes picks one of them.
 void FindTokensSimd(scanBuffer& buffer, std::size_t blocks) {
   const bytesTag d;
   const std::size_t lanes = hn::Lanes(d);
@@ -176,29 +197,103 @@ void FindTokensSimd(scanBuffer& buffer, std::size_t blocks) {
   }
 }
 
-}  // namespace
 }  // namespace HWY_NAMESPACE
 }  // namespace lexer_internal
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace lexer_internal {
-
-HWY_EXPORT(FindTokensSimd);
-
 namespace {
-void dispatchedPlanes(scanBuffer& buffer, std::size_t blocks) {
-  HWY_DYNAMIC_DISPATCH(FindTokensSimd)(buffer, blocks);
+
+#if HWY_ARCH_X86
+struct cpuidRegisters {
+  std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+
+cpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+  cpuidRegisters r;
+#if defined(_MSC_VER)
+  int out[4];
+  __cpuidex(out, static_cast<int>(leaf), static_cast<int>(subleaf));
+  r = {static_cast<std::uint32_t>(out[0]), static_cast<std::uint32_t>(out[1]),
+       static_cast<std::uint32_t>(out[2]), static_cast<std::uint32_t>(out[3])};
+#else
+  __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
+#endif
+  return r;
 }
+
+// Which register state the operating system saves (XCR0).
+std::uint64_t savedState() {
+#if defined(_MSC_VER)
+  return _xgetbv(0);
+#else
+  std::uint32_t low = 0, high = 0;
+  __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return std::uint64_t{high} << 32 | low;
+#endif
+}
+
+bool allOf(std::uint32_t reg, std::initializer_list<unsigned> bits) {
+  for (const unsigned bit : bits) {
+    if ((reg >> bit & 1) == 0) return false;
+  }
+  return true;
+}
+
+// The best of the targets built that the processor and the operating
+// system run: 3 AVX-512, 2 AVX2, 1 SSE4, 0 none.
+int bestTarget() {
+  const cpuidRegisters top = cpuid(0, 0);
+  if (top.eax < 7) return 0;
+  const cpuidRegisters one = cpuid(1, 0), seven = cpuid(7, 0);
+  const cpuidRegisters extended = cpuid(0x80000000U, 0);
+  const bool lzcnt = extended.eax >= 0x80000001U &&
+                     allOf(cpuid(0x80000001U, 0).ecx, {5});
+  // SSE, SSE2; SSE3, PCLMULQDQ, SSSE3, SSE4.1, SSE4.2, AES.
+  const bool sse4 = allOf(one.edx, {25, 26}) &&
+                    allOf(one.ecx, {0, 1, 9, 19, 20, 25});
+  if (!sse4) return 0;
+  // OSXSAVE, then the XMM and YMM state saved.
+  if (!allOf(one.ecx, {27})) return 1;
+  const std::uint64_t state = savedState();
+  // FMA, AVX, F16C; BMI1, AVX2, BMI2; LZCNT.
+  const bool avx2 = (state & 0x6) == 0x6 && allOf(one.ecx, {12, 28, 29}) &&
+                    allOf(seven.ebx, {3, 5, 8}) && lzcnt;
+  if (!avx2) return 1;
+  // The opmask and ZMM state; AVX-512 F, DQ, BW, VL.
+  const bool avx3 = (state & 0xE6) == 0xE6 && allOf(seven.ebx, {16, 17, 30, 31});
+  return avx3 ? 3 : 2;
+}
+#endif  // HWY_ARCH_X86
+
 }  // namespace
 
 planesFunction bestSimdPlanes(const char*& target) {
-  // Highway's targets: the lower the bit, the better the target.
-  const std::int64_t targets = hwy::SupportedTargets() & HWY_TARGETS;
-  const std::int64_t best = targets & -targets;
-  if (best == 0 || best == HWY_EMU128 || best == HWY_SCALAR) return nullptr;
-  target = hwy::TargetName(best);
-  return dispatchedPlanes;
+#if HWY_ARCH_X86
+  const int best = bestTarget();
+#if HWY_TARGETS & HWY_AVX3
+  if (best >= 3) {
+    target = "AVX-512";
+    return &N_AVX3::FindTokensSimd;
+  }
+#endif
+#if HWY_TARGETS & HWY_AVX2
+  if (best >= 2) {
+    target = "AVX2";
+    return &N_AVX2::FindTokensSimd;
+  }
+#endif
+#if HWY_TARGETS & HWY_SSE4
+  if (best >= 1) {
+    target = "SSE4";
+    return &N_SSE4::FindTokensSimd;
+  }
+#endif
+  static_cast<void>(best);
+#endif  // HWY_ARCH_X86
+  static_cast<void>(target);
+  return nullptr;
 }
 
 }  // namespace lexer_internal
