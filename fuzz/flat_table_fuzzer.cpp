@@ -5,7 +5,8 @@
 // token texts, notices and report blocks against the reference lexer and
 // the four-argument scanProgram, into a fresh table and into one that held
 // the text before; a reason for every unrecognised token and none for the
-// others.
+// others. Where the library takes SIMD planes, the table by the standard
+// planes must be the same, array for array.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "lexer/lexer.h"
+#include "lexer/scanner.h"
 #include "tests/support/flat_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -36,5 +38,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       FUZZ_CHECK(reason.empty() == (into.category(k) != UNKNOWN));
     }
   }
+#ifdef LEXER_FUZZ_BOTH_PLANES
+  if (std::string_view(lexer_internal::planesTarget()) != "standard") {
+    const flatCheck::exactCopy copy(text);
+    flatTokenTable bySimd, byStandard;
+    FUZZ_CHECK(scanText(copy.data(), text.size(), rule, bySimd));
+    lexer_internal::forceStandardPlanes(true);
+    FUZZ_CHECK(scanText(copy.data(), text.size(), rule, byStandard));
+    lexer_internal::forceStandardPlanes(false);
+    FUZZ_CHECK(bySimd.tokenStarts == byStandard.tokenStarts &&
+               bySimd.tokenLengths == byStandard.tokenLengths &&
+               bySimd.tokenCategories == byStandard.tokenCategories &&
+               bySimd.lineStarts == byStandard.lineStarts &&
+               bySimd.lineFirstTokens == byStandard.lineFirstTokens);
+  }
+#endif
   return 0;
 }
