@@ -92,7 +92,8 @@ static_assert(
 }  // namespace lexer_internal
 #endif  // LEXER_PLANES_SIMD_TABLES
 
-// The targets dispatched to below, and the baseline Highway always builds.
+// Only the targets dispatched to below (SSE4, AVX2, AVX-512), besides the
+// baseline that Highway always builds.
 #ifndef HWY_DISABLED_TARGETS
 #define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3_DL)
 #endif
