@@ -71,7 +71,9 @@
 #include "bench/discarding_buffer.h"
 #include "bench/generate_program.h"
 #include "lexer/lexer.h"
+#ifdef LEXER_BENCH_BOTH_PLANES
 #include "lexer/scanner.h"  // planesTarget, forceStandardPlanes
+#endif
 #ifdef LEXER_BENCH_HAVE_FLEX
 #include "bench/flex_scanner.h"
 #endif
@@ -240,17 +242,32 @@ bool libraryFlatScan(const char* text, std::size_t size,
   return scanText(text, size, LINE_FEED_ENDS, table);
 }
 
-// scanText with the standard planes where the library has SIMD ones.
-bool libraryFlatScanStandard(const char* text, std::size_t size,
-                             flatTokenTable& table) {
-  lexer_internal::forceStandardPlanes(true);
-  const bool scanned = scanText(text, size, LINE_FEED_ENDS, table);
-  lexer_internal::forceStandardPlanes(false);
-  return scanned;
+// What fills the library's planes; where it is not known (a shared
+// library keeps its choice to itself) "" and no standard-planes run.
+const char* planesTarget() {
+#ifdef LEXER_BENCH_BOTH_PLANES
+  return lexer_internal::planesTarget();
+#else
+  return "";
+#endif
 }
 
 bool simdPlanes() {
-  return std::string_view(lexer_internal::planesTarget()) != "standard";
+  const std::string_view target = planesTarget();
+  return !target.empty() && target != "standard";
+}
+
+// scanText with the standard planes where the library has SIMD ones.
+bool libraryFlatScanStandard(const char* text, std::size_t size,
+                             flatTokenTable& table) {
+#ifdef LEXER_BENCH_BOTH_PLANES
+  lexer_internal::forceStandardPlanes(true);
+#endif
+  const bool scanned = scanText(text, size, LINE_FEED_ENDS, table);
+#ifdef LEXER_BENCH_BOTH_PLANES
+  lexer_internal::forceStandardPlanes(false);
+#endif
+  return scanned;
 }
 
 struct namedFlatScanner {
@@ -724,7 +741,8 @@ class summaryReporter : public benchmark::ConsoleReporter {
         {"standard planes", "BM_FlatScanTextStandard"}};
     char row[200];
     out << "\nthe flat token table, fresh, heap " << heapWords()
-        << ";\nscanText's planes: " << lexer_internal::planesTarget()
+        << ";\nscanText's planes: "
+        << (*planesTarget() != '\0' ? planesTarget() : "not known")
         << ";\nthroughput in MB/s and ratios of throughput within a round, "
            "median (least-most) of "
         << roundsOf(us) << " rounds:\n";

@@ -178,6 +178,7 @@ TEST(SimdPlanes, TheFixtures) {
   if (files == 0) GTEST_SKIP() << "the fixtures are not readable here";
 }
 
+#ifdef LEXER_TEST_PLANES_IN_LIBRARY
 // "" when the two tables are equal, else the first array that differs.
 std::string tableDifference(const flatTokenTable& a, const flatTokenTable& b) {
   if (a.tokenStarts != b.tokenStarts) return "tokenStarts";
@@ -187,6 +188,7 @@ std::string tableDifference(const flatTokenTable& a, const flatTokenTable& b) {
   if (a.lineFirstTokens != b.lineFirstTokens) return "lineFirstTokens";
   return "";
 }
+#endif
 
 // Whole scans into the flat table, by the SIMD planes and by the standard
 // ones, of random programs whose lines and text end fall across the
