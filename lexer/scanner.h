@@ -300,11 +300,14 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   // A found token holds no NUL (a line with one is odd), so its bytes, the
   // rest zero, tell its size too: they equal a literal's only if it is
-  // that literal.
-  return bytes == slot.bytes
-             ? slot.category
-             : static_cast<tokenCategory>(
-                   kFoundWordRule[static_cast<std::size_t>(rule)]);
+  // that literal. Half the tokens are literals, in no order a branch
+  // predictor could learn: both answers are worked out and one is picked
+  // by a mask, which compilers keep free of branches (a conditional
+  // expression here became a jump that missed about one token in four).
+  const unsigned byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
+  const unsigned hit = 0U - unsigned{bytes == slot.bytes};
+  return static_cast<tokenCategory>(
+      byWords ^ ((byWords ^ static_cast<unsigned>(slot.category)) & hit));
 }
 
 // What stores the tokens of a line the planes found: the sink's own writer
