@@ -323,6 +323,35 @@ auto writerOf(Sink& sink, std::size_t count) {
   }
 }
 
+// Takes the next `tokens` tokens of a buffer whose planes are filled, from
+// the buffer offset `from` of the line that holds them, through put.
+template <typename Sink, typename Put>
+[[gnu::always_inline]] inline void walkTokens(const char* bytes,
+                                              bitCursor& startAt,
+                                              bitCursor& endAt,
+                                              std::size_t tokens,
+                                              std::size_t from, Put& put) {
+  for (; tokens > 0; --tokens) {
+    const std::size_t start = startAt.next();
+    const std::string_view text(bytes + start, endAt.next() + 1 - start);
+    // A token here is a piece of its line; a closing quote added to a
+    // literal covers nothing.
+    const tokenSpan span{start - from, text.size()};
+    if (text[0] == '"') {
+      const bool closed = text.size() >= 2 && text.back() == '"';
+      put(foundToken{.bytes = text, .closingQuote = !closed}, STRING_LITERAL,
+          span);
+    } else {
+      const foundToken found{
+          .bytes = text, .readable = true, .notLiteral = true};
+      put(found,
+          Sink::kCategories ? categoryOfFound(text.data(), text.size())
+                            : kNotClassified,
+          span);
+    }
+  }
+}
+
 // Scans lines [0, count) of `lines` (each converts to a std::string_view,
 // which is only read) into the sink in order, as many at a time as the
 // buffer holds.
@@ -379,28 +408,8 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
 
     bitCursor startAt{buffer.starts};
     bitCursor endAt{buffer.ends};
-    // Takes the next `tokens` tokens, from the buffer offset `from` of the
-    // line that holds them, through put.
     const auto walk = [&](std::size_t tokens, std::size_t from, auto& put) {
-      for (; tokens > 0; --tokens) {
-        const std::size_t start = startAt.next();
-        const std::string_view text(bytes + start, endAt.next() + 1 - start);
-        // A token here is a piece of its line; a closing quote added to a
-        // literal covers nothing.
-        const tokenSpan span{start - from, text.size()};
-        if (text[0] == '"') {
-          const bool closed = text.size() >= 2 && text.back() == '"';
-          put(foundToken{.bytes = text, .closingQuote = !closed},
-              STRING_LITERAL, span);
-        } else {
-          const foundToken found{
-              .bytes = text, .readable = true, .notLiteral = true};
-          put(found,
-              Sink::kCategories ? categoryOfFound(text.data(), text.size())
-                                : kNotClassified,
-              span);
-        }
-      }
+      walkTokens<Sink>(bytes, startAt, endAt, tokens, from, put);
     };
     if constexpr (kChunks) {
       // A sink that places tokens by their offset in one text takes the
