@@ -282,6 +282,32 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
   return categories;
 }();
 
+// What categoryOfFound takes from a token's size and from its first byte,
+// looked up rather than worked out: for a size up to 8, the lanes of its
+// bytes and index bit 10 of kFoundWordRule; for a first byte, index bits 8
+// and 9.
+struct foundSize {
+  word kept;
+  word oneByte;
+};
+inline constexpr std::array<foundSize, 9> kFoundSizes = [] {
+  std::array<foundSize, 9> sizes{};
+  for (std::size_t n = 1; n < sizes.size(); ++n) {
+    sizes[n] = {lowLanes(n), word{n == 1} << 10};
+  }
+  return sizes;
+}();
+inline constexpr std::array<std::uint16_t, 256> kFoundFirstBytes = [] {
+  std::array<std::uint16_t, 256> bits{};
+  for (unsigned c = 0; c < bits.size(); ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    bits[c] = static_cast<std::uint16_t>(
+        unsigned{isAsciiLetter(byte)} << 8 |
+        unsigned{(kByteBits[c] & kWordBit) != 0} << 9);
+  }
+  return bits;
+}();
+
 // categoryOf for a token the planes found, not a string literal, in the
 // padded buffer; up to 8 bytes, without a branch on the token's kind. Of
 // letters, digits and the point, letters have bit 0x40 and the point has
@@ -289,14 +315,13 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
 [[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
                                                             std::size_t size) {
   if (size > 8) return categoryOf({t, size});
-  const word kept = lowLanes(size);
+  const foundSize& bySize = kFoundSizes[size];
+  const word kept = bySize.kept;
   const word bytes = loadBytes(t, 8) & kept;
   const word points = (~(bytes | (bytes >> 2)) >> 4) & kept & kLanes;
   const word letters = (bytes >> 2) & (0x10 * kLanes);
-  static_assert(kWordBit == 2, "the word bit is bit 9 of the index");
-  const word rule =
-      (((points | letters) * kLanes) >> 56) | ((bytes << 2) & 0x100) |
-      (word{kByteBits[bytes & 0xFF]} & kWordBit) << 8 | word{size == 1} << 10;
+  const word rule = (((points | letters) * kLanes) >> 56) |
+                    kFoundFirstBytes[bytes & 0xFF] | bySize.oneByte;
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   // A found token holds no NUL (a line with one is odd), so its bytes, the
   // rest zero, tell its size too: they equal a literal's only if it is
