@@ -348,17 +348,32 @@ auto writerOf(Sink& sink, std::size_t count) {
   }
 }
 
+// The last byte of the token that starts at `start`: the first end bit
+// from there on. Found from the start, not by a second cursor over the
+// ends: a cursor missed a branch at the end of nearly every block, this
+// only for a token that runs into the next block (a few in a hundred).
+inline std::size_t lastByteOf(const word* ends, std::size_t start) {
+  std::size_t k = start / 64;
+  word bits = ends[k] >> (start % 64);
+  if (bits != 0) return start + static_cast<std::size_t>(std::countr_zero(bits));
+  do {
+    bits = ends[++k];
+  } while (bits == 0);
+  return k * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
 // Takes the next `tokens` tokens of a buffer whose planes are filled, from
 // the buffer offset `from` of the line that holds them, through put.
 template <typename Sink, typename Put>
 [[gnu::always_inline]] inline void walkTokens(const char* bytes,
                                               bitCursor& startAt,
-                                              bitCursor& endAt,
+                                              const word* ends,
                                               std::size_t tokens,
                                               std::size_t from, Put& put) {
   for (; tokens > 0; --tokens) {
     const std::size_t start = startAt.next();
-    const std::string_view text(bytes + start, endAt.next() + 1 - start);
+    const std::string_view text(bytes + start,
+                                lastByteOf(ends, start) + 1 - start);
     // A token here is a piece of its line; a closing quote added to a
     // literal covers nothing.
     const tokenSpan span{start - from, text.size()};
@@ -432,9 +447,8 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
     findTokens(buffer, blocks);
 
     bitCursor startAt{buffer.starts};
-    bitCursor endAt{buffer.ends};
     const auto walk = [&](std::size_t tokens, std::size_t from, auto& put) {
-      walkTokens<Sink>(bytes, startAt, endAt, tokens, from, put);
+      walkTokens<Sink>(bytes, startAt, buffer.ends, tokens, from, put);
     };
     if constexpr (kChunks) {
       // A sink that places tokens by their offset in one text takes the
@@ -486,7 +500,6 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       if (isOdd) {
         scanSlowLine(bytes + from, to - from, sink);
         startAt.seek(to);
-        endAt.seek(to);
       } else {
         sink.begin(tokens);
         auto put = writerOf(sink, tokens);

@@ -292,8 +292,7 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
     if (linear) {
       auto put = sink.chunkWriter(tokens, lines);
       bitCursor startAt{buffer.starts};
-      bitCursor endAt{buffer.ends};
-      walkTokens<flatSink>(bytes, startAt, endAt, tokens, 0, put);
+      walkTokens<flatSink>(bytes, startAt, buffer.ends, tokens, 0, put);
     } else {
       const textLines chunk{text, size, lineStarts.data() + firstLine,
                             lineStarts.size() - firstLine};
