@@ -284,16 +284,17 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
 
 // What categoryOfFound takes from a token's size and from its first byte,
 // looked up rather than worked out: for a size up to 8, the lanes of its
-// bytes and index bit 10 of kFoundWordRule; for a first byte, index bits 8
-// and 9.
+// bytes, bit 0 of each, and index bit 10 of kFoundWordRule; for a first
+// byte, index bits 8 and 9.
 struct foundSize {
   word kept;
+  word keptLanes;
   word oneByte;
 };
 inline constexpr std::array<foundSize, 9> kFoundSizes = [] {
   std::array<foundSize, 9> sizes{};
   for (std::size_t n = 1; n < sizes.size(); ++n) {
-    sizes[n] = {lowLanes(n), word{n == 1} << 10};
+    sizes[n] = {lowLanes(n), lowLanes(n) & kLanes, word{n == 1} << 10};
   }
   return sizes;
 }();
@@ -314,11 +315,13 @@ inline constexpr std::array<std::uint16_t, 256> kFoundFirstBytes = [] {
 // neither 0x40 nor 0x10. One multiply adds up the points and the letters.
 [[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
                                                             std::size_t size) {
-  if (size > 8) return categoryOf({t, size});
+  if (size > 8) [[unlikely]] {
+    return categoryOf({t, size});
+  }
   const foundSize& bySize = kFoundSizes[size];
   const word kept = bySize.kept;
   const word bytes = loadBytes(t, 8) & kept;
-  const word points = (~(bytes | (bytes >> 2)) >> 4) & kept & kLanes;
+  const word points = (~(bytes | (bytes >> 2)) >> 4) & bySize.keptLanes;
   const word letters = (bytes >> 2) & (0x10 * kLanes);
   const word rule = (((points | letters) * kLanes) >> 56) |
                     kFoundFirstBytes[bytes & 0xFF] | bySize.oneByte;
@@ -377,7 +380,7 @@ template <typename Sink, typename Put>
     // A token here is a piece of its line; a closing quote added to a
     // literal covers nothing.
     const tokenSpan span{start - from, text.size()};
-    if (text[0] == '"') {
+    if (text[0] == '"') [[unlikely]] {
       const bool closed = text.size() >= 2 && text.back() == '"';
       put(foundToken{.bytes = text, .closingQuote = !closed}, STRING_LITERAL,
           span);
