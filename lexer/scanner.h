@@ -39,7 +39,9 @@
 // it is stored; its start and end, counted from its line's first byte, give
 // its span. A sink that places tokens by their offset in one text (that
 // of scanText) takes a whole buffer of lines in one walk when they stand
-// one byte apart in the text and none is odd.
+// one byte apart in the text and none is odd. (scanText with line-feed
+// ends fills its buffers itself, finding the lines as it copies them: see
+// table.cpp; it shares the planes, the walk and the classification.)
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
