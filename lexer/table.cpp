@@ -50,21 +50,11 @@ struct textLines {
   std::size_t count;
 };
 
-// Puts the start of every line into lineStarts.
-void findLines(const char* text, std::size_t size, lineEndRule lineEnds,
+// Puts the start of every line into lineStarts, for ANY_LINE_END (the scan
+// of LINE_FEED_ENDS finds its lines as it copies the text).
+void findLines(const char* text, std::size_t size,
                std::vector<std::uint32_t>& lineStarts) {
   lineStarts.push_back(0);
-  if (lineEnds == LINE_FEED_ENDS) {
-    for (const char* p = text; size != 0;) {
-      const void* found = std::memchr(p, '\n', size);
-      if (found == nullptr) break;
-      const char* const end = static_cast<const char*>(found);
-      size -= static_cast<std::size_t>(end + 1 - p);
-      p = end + 1;
-      lineStarts.push_back(static_cast<std::uint32_t>(p - text));
-    }
-    return;
-  }
   for (std::size_t at = 0; at < size; ++at) {
     const char c = text[at];
     if (c != '\n' && c != '\r') continue;
@@ -389,7 +379,7 @@ bool scanText(const char* text, std::size_t size, lineEndRule lineEnds,
   if (lineEnds == LINE_FEED_ENDS) {
     scanLineFeedText(text, size, buffer, sink, table);
   } else {
-    findLines(text, size, lineEnds, table.lineStarts);
+    findLines(text, size, table.lineStarts);
     const std::size_t lines = table.lineStarts.size();
     table.lineFirstTokens.resize(lines);
     scanLines(linesOf(text, table), lines, buffer, sink);
