@@ -333,7 +333,8 @@ inline constexpr std::array<std::uint16_t, 256> kFoundFirstBytes = [] {
   // that literal. Half the tokens are literals, in no order a branch
   // predictor could learn: both answers are worked out and one is picked
   // by a mask, which compilers keep free of branches (a conditional
-  // expression here became a jump that missed about one token in four).
+  // expression here became a jump, the scan's worst for missed
+  // predictions).
   const unsigned byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
   const unsigned hit = 0U - unsigned{bytes == slot.bytes};
   return static_cast<tokenCategory>(
