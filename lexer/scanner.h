@@ -39,7 +39,9 @@
 // it is stored; its start and end, counted from its line's first byte, give
 // its span. A sink that places tokens by their offset in one text (that
 // of scanText) takes a whole buffer of lines in one walk when they stand
-// one byte apart in the text and none is odd.
+// one byte apart in the text and none is odd. (scanText with line-feed
+// ends fills its buffers itself, finding the lines as it copies them: see
+// table.cpp; it shares the planes, the walk and the classification.)
 #ifndef LEXER_SCANNER_H
 #define LEXER_SCANNER_H
 
@@ -317,29 +319,61 @@ inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
   return categories;
 }();
 
+// What categoryOfFound takes from a token's size and from its first byte,
+// looked up rather than worked out: for a size up to 8, the lanes of its
+// bytes, bit 0 of each, and index bit 10 of kFoundWordRule; for a first
+// byte, index bits 8 and 9.
+struct foundSize {
+  word kept;
+  word keptLanes;
+  word oneByte;
+};
+inline constexpr std::array<foundSize, 9> kFoundSizes = [] {
+  std::array<foundSize, 9> sizes{};
+  for (std::size_t n = 1; n < sizes.size(); ++n) {
+    sizes[n] = {lowLanes(n), lowLanes(n) & kLanes, word{n == 1} << 10};
+  }
+  return sizes;
+}();
+inline constexpr std::array<std::uint16_t, 256> kFoundFirstBytes = [] {
+  std::array<std::uint16_t, 256> bits{};
+  for (unsigned c = 0; c < bits.size(); ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    bits[c] = static_cast<std::uint16_t>(
+        unsigned{isAsciiLetter(byte)} << 8 |
+        unsigned{(kByteBits[c] & kWordBit) != 0} << 9);
+  }
+  return bits;
+}();
+
 // categoryOf for a token the planes found, not a string literal, in the
 // padded buffer; up to 8 bytes, without a branch on the token's kind. Of
 // letters, digits and the point, letters have bit 0x40 and the point has
 // neither 0x40 nor 0x10. One multiply adds up the points and the letters.
 [[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
                                                             std::size_t size) {
-  if (size > 8) return categoryOf({t, size});
-  const word kept = lowLanes(size);
+  if (size > 8) [[unlikely]] {
+    return categoryOf({t, size});
+  }
+  const foundSize& bySize = kFoundSizes[size];
+  const word kept = bySize.kept;
   const word bytes = loadBytes(t, 8) & kept;
-  const word points = (~(bytes | (bytes >> 2)) >> 4) & kept & kLanes;
+  const word points = (~(bytes | (bytes >> 2)) >> 4) & bySize.keptLanes;
   const word letters = (bytes >> 2) & (0x10 * kLanes);
-  static_assert(kWordBit == 2, "the word bit is bit 9 of the index");
-  const word rule =
-      (((points | letters) * kLanes) >> 56) | ((bytes << 2) & 0x100) |
-      (word{kByteBits[bytes & 0xFF]} & kWordBit) << 8 | word{size == 1} << 10;
+  const word rule = (((points | letters) * kLanes) >> 56) |
+                    kFoundFirstBytes[bytes & 0xFF] | bySize.oneByte;
   const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
   // A found token holds no NUL (a line with one is odd), so its bytes, the
   // rest zero, tell its size too: they equal a literal's only if it is
-  // that literal.
-  return bytes == slot.bytes
-             ? slot.category
-             : static_cast<tokenCategory>(
-                   kFoundWordRule[static_cast<std::size_t>(rule)]);
+  // that literal. Half the tokens are literals, in no order a branch
+  // predictor could learn: both answers are worked out and one is picked
+  // by a mask, which compilers keep free of branches (a conditional
+  // expression here became a jump, the scan's worst for missed
+  // predictions).
+  const unsigned byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
+  const unsigned hit = 0U - unsigned{bytes == slot.bytes};
+  return static_cast<tokenCategory>(
+      byWords ^ ((byWords ^ static_cast<unsigned>(slot.category)) & hit));
 }
 
 // What stores the tokens of a line the planes found: the sink's own writer
@@ -352,6 +386,50 @@ auto writerOf(Sink& sink, std::size_t count) {
     return [&sink](auto&& token, tokenCategory category, tokenSpan span) {
       sink.take(std::forward<decltype(token)>(token), category, span);
     };
+  }
+}
+
+// The last byte of the token that starts at `start`: the first end bit
+// from there on. Found from the start, not by a second cursor over the
+// ends: a cursor missed a branch at the end of nearly every block, this
+// only for a token that runs into the next block (a few in a hundred).
+inline std::size_t lastByteOf(const word* ends, std::size_t start) {
+  std::size_t k = start / 64;
+  word bits = ends[k] >> (start % 64);
+  if (bits != 0) return start + static_cast<std::size_t>(std::countr_zero(bits));
+  do {
+    bits = ends[++k];
+  } while (bits == 0);
+  return k * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+// Takes the next `tokens` tokens of a buffer whose planes are filled, from
+// the buffer offset `from` of the line that holds them, through put.
+template <typename Sink, typename Put>
+[[gnu::always_inline]] inline void walkTokens(const char* bytes,
+                                              bitCursor& startAt,
+                                              const word* ends,
+                                              std::size_t tokens,
+                                              std::size_t from, Put& put) {
+  for (; tokens > 0; --tokens) {
+    const std::size_t start = startAt.next();
+    const std::string_view text(bytes + start,
+                                lastByteOf(ends, start) + 1 - start);
+    // A token here is a piece of its line; a closing quote added to a
+    // literal covers nothing.
+    const tokenSpan span{start - from, text.size()};
+    if (text[0] == '"') [[unlikely]] {
+      const bool closed = text.size() >= 2 && text.back() == '"';
+      put(foundToken{.bytes = text, .closingQuote = !closed}, STRING_LITERAL,
+          span);
+    } else {
+      const foundToken found{
+          .bytes = text, .readable = true, .notLiteral = true};
+      put(found,
+          Sink::kCategories ? categoryOfFound(text.data(), text.size())
+                            : kNotClassified,
+          span);
+    }
   }
 }
 
@@ -410,29 +488,8 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
     findTokens(buffer, blocks);
 
     bitCursor startAt{buffer.starts};
-    bitCursor endAt{buffer.ends};
-    // Takes the next `tokens` tokens, from the buffer offset `from` of the
-    // line that holds them, through put.
     const auto walk = [&](std::size_t tokens, std::size_t from, auto& put) {
-      for (; tokens > 0; --tokens) {
-        const std::size_t start = startAt.next();
-        const std::string_view text(bytes + start, endAt.next() + 1 - start);
-        // A token here is a piece of its line; a closing quote added to a
-        // literal covers nothing.
-        const tokenSpan span{start - from, text.size()};
-        if (text[0] == '"') {
-          const bool closed = text.size() >= 2 && text.back() == '"';
-          put(foundToken{.bytes = text, .closingQuote = !closed},
-              STRING_LITERAL, span);
-        } else {
-          const foundToken found{
-              .bytes = text, .readable = true, .notLiteral = true};
-          put(found,
-              Sink::kCategories ? categoryOfFound(text.data(), text.size())
-                                : kNotClassified,
-              span);
-        }
-      }
+      walkTokens<Sink>(bytes, startAt, buffer.ends, tokens, from, put);
     };
     if constexpr (kChunks) {
       // A sink that places tokens by their offset in one text takes the
@@ -484,7 +541,6 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       if (isOdd) {
         scanSlowLine(bytes + from, to - from, sink);
         startAt.seek(to);
-        endAt.seek(to);
       } else {
         sink.begin(tokens);
         auto put = writerOf(sink, tokens);

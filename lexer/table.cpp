@@ -3,6 +3,8 @@
 // that point into it by the scanner of scanner.h, and what is read back
 // from them: token texts, notices and report blocks.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,21 +50,11 @@ struct textLines {
   std::size_t count;
 };
 
-// Puts the start of every line into lineStarts.
-void findLines(const char* text, std::size_t size, lineEndRule lineEnds,
+// Puts the start of every line into lineStarts, for ANY_LINE_END (the scan
+// of LINE_FEED_ENDS finds its lines as it copies the text).
+void findLines(const char* text, std::size_t size,
                std::vector<std::uint32_t>& lineStarts) {
   lineStarts.push_back(0);
-  if (lineEnds == LINE_FEED_ENDS) {
-    for (const char* p = text; size != 0;) {
-      const void* found = std::memchr(p, '\n', size);
-      if (found == nullptr) break;
-      const char* const end = static_cast<const char*>(found);
-      size -= static_cast<std::size_t>(end + 1 - p);
-      p = end + 1;
-      lineStarts.push_back(static_cast<std::uint32_t>(p - text));
-    }
-    return;
-  }
   for (std::size_t at = 0; at < size; ++at) {
     const char c = text[at];
     if (c != '\n' && c != '\r') continue;
@@ -176,6 +168,131 @@ struct flatSink {
   std::uint8_t* categories = nullptr;
 };
 
+// Copies n bytes of a text into the buffer with each line feed made the
+// NUL that ends its line, a word at a time without a branch; the byte
+// after them is left as it was.
+void copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
+  constexpr word kLineFeeds = '\n' * kLanes;
+  std::size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    word w;
+    std::memcpy(&w, from + at, sizeof w);
+    w &= ~(zeroLanes(w ^ kLineFeeds) * 0xFF);
+    std::memcpy(to + at, &w, sizeof w);
+  }
+  for (; at < n; ++at) to[at] = from[at] == '\n' ? '\0' : from[at];
+}
+
+// scanText for LINE_FEED_ENDS. The text is copied into the buffer as far
+// as it holds whole lines, each line feed turned into the NUL that ends its
+// line, so that lines are found where the bytes are copied: once the
+// planes are filled, every NUL of the buffer is an odd bit, and the odd
+// bits at line feeds give the lines' starts, with their first tokens the
+// start bits before them. When no other byte is odd and no line feed has a
+// carriage return before it, the buffer's tokens are taken in one walk;
+// otherwise its lines, now known, go through scanLines one by one. A line
+// longer than the buffer takes the slow path alone.
+void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
+                      flatSink& sink, flatTokenTable& table) {
+  char* const bytes = buffer.bytes;
+  std::vector<std::uint32_t>& lineStarts = table.lineStarts;
+  std::vector<std::uint32_t>& firstTokens = table.lineFirstTokens;
+  std::array<std::uint32_t, kBufferBytes / kBlockBytes + 1> before;
+  lineStarts.push_back(0);
+  firstTokens.push_back(0);
+  std::size_t pos = 0;  // where the buffer's first line starts
+  bool estimated = false;
+  for (;;) {
+    const std::size_t window = std::min(buffer.capacity - 1, size - pos);
+    copyTurningLineFeeds(text + pos, window, bytes);
+    std::size_t used = window;
+    const bool tail = pos + window == size;
+    if (tail) {
+      bytes[used++] = '\0';  // the last line's end
+    } else {
+      // The buffer ends after its last line feed.
+      while (used > 0 && text[pos + used - 1] != '\n') --used;
+      if (used == 0) {  // a line longer than the buffer
+        const void* found = std::memchr(text + pos + window, '\n',
+                                        size - pos - window);
+        const std::size_t end =
+            found == nullptr ? size
+                             : static_cast<std::size_t>(
+                                   static_cast<const char*>(found) - text);
+        const std::size_t content =
+            end < size && end > pos && text[end - 1] == '\r' ? end - 1 : end;
+        scanSlowLine(text + pos, content - pos, sink);
+        if (found == nullptr) return;
+        pos = end + 1;
+        lineStarts.push_back(static_cast<std::uint32_t>(pos));
+        firstTokens.push_back(0);  // written with its buffer
+        continue;
+      }
+    }
+    const std::size_t blocks = (used + kBlockBytes - 1) / kBlockBytes;
+    std::memset(bytes + used, 0, blocks * kBlockBytes + kPadding - used);
+    findTokens(buffer, blocks);
+
+    std::size_t tokens = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      before[b] = static_cast<std::uint32_t>(tokens);
+      tokens += countBits(buffer.starts[b]);
+    }
+    // The NULs that pad the last block are no line's.
+    if (used % 64 != 0) {
+      buffer.odd[blocks - 1] &= (word{1} << (used % 64)) - 1;
+    }
+    const std::size_t firstLine = lineStarts.size() - 1;
+    const std::size_t firstToken = sink.used;
+    firstTokens[firstLine] = static_cast<std::uint32_t>(firstToken);
+    bool linear = true;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      for (word odd = buffer.odd[b]; odd != 0; odd &= odd - 1) {
+        const std::size_t at =
+            b * 64 + static_cast<std::size_t>(std::countr_zero(odd));
+        if (tail && at == window) continue;  // the end of the last line
+        if (text[pos + at] != '\n') {
+          linear = false;  // a NUL, or a joining byte before a quote
+          continue;
+        }
+        linear = linear && (at == 0 || text[pos + at - 1] != '\r');
+        const std::size_t next = at + 1;
+        const std::size_t first =
+            next == used ? tokens
+                         : before[next / 64] +
+                               countBits(buffer.starts[next / 64] &
+                                         ((word{1} << (next % 64)) - 1));
+        lineStarts.push_back(static_cast<std::uint32_t>(pos + next));
+        firstTokens.push_back(static_cast<std::uint32_t>(firstToken + first));
+      }
+    }
+    // The lines of this buffer: up to its last line feed, and the text's
+    // last line with the buffer that holds it.
+    const std::size_t lines = lineStarts.size() - 1 - firstLine + (tail ? 1 : 0);
+    if (!estimated && !tail) {
+      // The lines a byte so far, with a little to spare, give the room of
+      // the whole text's: one move of the arrays at most.
+      estimated = true;
+      const std::uint64_t estimate =
+          std::uint64_t{lineStarts.size()} * size / (pos + used);
+      const auto room = static_cast<std::size_t>(estimate + estimate / 16 + 16);
+      lineStarts.reserve(room);
+      firstTokens.reserve(room);
+    }
+    if (linear) {
+      auto put = sink.chunkWriter(tokens, lines);
+      bitCursor startAt{buffer.starts};
+      walkTokens<flatSink>(bytes, startAt, buffer.ends, tokens, 0, put);
+    } else {
+      const textLines chunk{text, size, lineStarts.data() + firstLine,
+                            lineStarts.size() - firstLine};
+      scanLines(chunk, lines, buffer, sink);
+    }
+    if (tail) return;
+    pos += used;
+  }
+}
+
 void clearTable(flatTokenTable& table) {
   table.tokenStarts.clear();
   table.tokenLengths.clear();
@@ -255,14 +372,18 @@ bool scanText(const char* text, std::size_t size, lineEndRule lineEnds,
   clearTable(table);
   if (static_cast<std::uint64_t>(size) >> 32 != 0) return false;
   table.textSize = size;
-  findLines(text, size, lineEnds, table.lineStarts);
-  const std::size_t lines = table.lineStarts.size();
-  table.lineFirstTokens.resize(lines);
   flatSink sink{&table};
   // The buffer holds the lines' bytes and a NUL for each line end: no more
   // than the text and one.
   scanBuffer buffer(std::min(size + 1, kBufferBytes), table.scannerRoom);
-  scanLines(linesOf(text, table), lines, buffer, sink);
+  if (lineEnds == LINE_FEED_ENDS) {
+    scanLineFeedText(text, size, buffer, sink, table);
+  } else {
+    findLines(text, size, table.lineStarts);
+    const std::size_t lines = table.lineStarts.size();
+    table.lineFirstTokens.resize(lines);
+    scanLines(linesOf(text, table), lines, buffer, sink);
+  }
   sink.finish();
   return true;
 }

@@ -110,8 +110,9 @@ TEST(FlatTable, TheTextsEndNeedsNoSlack) {
 }
 
 // The line end at every place around the end of the scanner's buffer, a
-// CRLF split across it too, and lines of the buffer's size and more with
-// both kinds of line end after them.
+// CRLF split across it too, line feeds alone with an odd line near it, and
+// lines of the buffer's size and more with both kinds of line end after
+// them.
 TEST(FlatTable, LineEndsAcrossTheBufferSeam) {
   constexpr std::size_t kBuffer = lexer_internal::kBufferBytes;
   flatTokenTable reused;
@@ -123,6 +124,27 @@ TEST(FlatTable, LineEndsAcrossTheBufferSeam) {
     for (const lineEndRule rule : {LINE_FEED_ENDS, ANY_LINE_END}) {
       ASSERT_EQ(flatCheck::scanAndCheck(text, rule, reused), "")
           << "shift " << shift << " rule " << rule;
+    }
+  }
+  // Line feeds alone, which the scan finds as it copies the text into its
+  // buffer: the line feed at each place around the buffer's end, the text
+  // ending just after it, and an odd line (a NUL, a joining byte before a
+  // quote) in the buffer that holds the seam.
+  for (std::size_t shift = 0; shift < 4; ++shift) {
+    for (const std::string& odd :
+         {std::string(), std::string("a\0b", 3), std::string("_\"q\"")}) {
+      std::string text;
+      while (text.size() + 40 < kBuffer - shift) text += "x=1; \"s t\" _z\n";
+      text += odd;
+      text.resize(kBuffer - shift - 1, 'w');
+      text += "\n\"tail _\"q\n";
+      for (const std::size_t size : {text.size(), kBuffer - shift}) {
+        ASSERT_EQ(flatCheck::scanAndCheck(text.substr(0, size), LINE_FEED_ENDS,
+                                          reused),
+                  "")
+            << "shift " << shift << " odd " << unit::escaped(odd) << " size "
+            << size;
+      }
     }
   }
   for (const std::size_t size : {kBuffer - 1, kBuffer}) {
