@@ -1249,11 +1249,9 @@
     problems: '_tmp = x_1 + 1.2.3;\nprice = 10 @ 2;\nif (a & b) x = "open\n',
     function: 'function f(a, b) { display("sum:", a + b); return a != b; }\n',
   };
-  document.getElementById('examples').addEventListener('change', (event) => {
-    const text = examples[event.target.value];
-    event.target.value = '';
-    if (text === undefined) return;
-    replaceProgram(text);
+  document.getElementById('examples').addEventListener('click', (event) => {
+    const text = examples[event.target.closest('button')?.dataset.example];
+    if (text !== undefined) replaceProgram(text);
   });
   // Puts a program in the text area as an edit of its own, which undo
   // takes back.
