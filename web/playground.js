@@ -131,12 +131,43 @@
 
   class AnalysisFailure extends Error {}
 
-  // Copies an array of the binding's last scan out of the module's memory,
-  // read in place there.
-  function arrayOf(which, Type) {
-    const start = lexer._lexerArray(which) >>> 0;
-    const count = lexer._lexerArrayCount(which) >>> 0;
-    return new Type(lexer.HEAPU8.buffer, start, count).slice();
+  // A scan the binding keeps: its arrays are read in place in the memory of
+  // the module that made it, through views made again whenever that memory
+  // has grown (growing it detaches the views made before). The scan is let
+  // go once no record of the page's holds one of its lines.
+  const ARRAY_TYPES = [Uint32Array, Uint32Array, Uint8Array, Uint32Array, Uint32Array, Uint32Array, Uint8Array,
+    Uint32Array, Uint8Array, Uint32Array, Uint8Array, Uint32Array, Uint32Array];
+  const ARRAY_NAMES = ['starts', 'lengths', 'categories', 'lineStarts', 'firstTokens', 'textStarts', 'texts',
+    'noticeStarts', 'notices', 'reportStarts', 'reports', 'unknowns', 'totals'];
+  class Scan {
+    constructor(module, number) {
+      this.module = module;
+      this.number = number;
+      this.buffer = null;
+      this.arrays = null;
+      this.records = 0;
+    }
+    view(which) {
+      const { module } = this;
+      if (this.buffer !== module.HEAPU8.buffer) {
+        this.buffer = module.HEAPU8.buffer;
+        this.arrays = ARRAY_TYPES.map((Type, n) => new Type(this.buffer, module._lexerArray(this.number, n) >>> 0,
+          module._lexerArrayCount(this.number, n) >>> 0));
+      }
+      return this.arrays[which];
+    }
+    // One record fewer holds a line of this scan. A broken module is not
+    // called again; its memory goes with it.
+    drop() {
+      if (--this.records === 0 && this.module === lexer && !lexerBroken) this.module._lexerRelease(this.number);
+    }
+  }
+  ARRAY_NAMES.forEach((name, which) => {
+    Object.defineProperty(Scan.prototype, name, { get() { return this.view(which); } });
+  });
+  // The records from to to of records are no longer the page's.
+  function dropRecords(records, from = 0, to = records.length) {
+    for (let j = from; j < to; ++j) records[j].scan.drop();
   }
 
   // The analysis of some lines of the text area, one record per line: the
@@ -147,58 +178,45 @@
   // For the browser test: the next scan fails as the module fails when
   // it stops ('trap') or when its memory runs out ('memory').
   let failNext = null;
-  function scanCall(withReports) {
+  function scanCall(withReports, size) {
     const how = failNext;
     failNext = null;
     if (how === 'trap') throw new WebAssembly.RuntimeError('unreachable');
-    if (how === 'memory') return 2;
-    return lexer._lexerScan(withReports ? 1 : 0);
+    if (how === 'memory') return -2;
+    return lexer._lexerScan(withReports ? 1 : 0, size);
   }
   // joined is the lines joined by line feeds, where the caller has it.
   function scanLines(lines, withReports = false, joined = lines.join('\n')) {
-    const bytes = encoder.encode(joined);
-    let status;
+    // Each UTF-16 unit is at most three bytes of UTF-8: the text is written
+    // straight into the module's input buffer.
+    const capacity = joined.length * 3;
+    let number;
     try {
-      const at = lexer._lexerInput(bytes.length) >>> 0;
-      if (at === 0 && bytes.length > 0) {
-        throw new AnalysisFailure(`there is no memory for a program of ${bytes.length} bytes`);
-      }
+      const at = lexer._lexerInput(capacity) >>> 0;
+      if (at === 0) throw new AnalysisFailure(`there is no memory for a program of ${joined.length} characters`);
       // Read HEAPU8 only now: the call may have grown the memory.
-      lexer.HEAPU8.set(bytes, at);
-      status = scanCall(withReports);
+      const { written } = encoder.encodeInto(joined, lexer.HEAPU8.subarray(at, at + capacity));
+      number = scanCall(withReports, written);
     } catch (error) {
       if (error instanceof AnalysisFailure) throw error;
       lexerBroken = true;
       freshLexer();
       throw new AnalysisFailure(`the analysis stopped: ${error.message ?? error}`);
     }
-    if (status === 1) throw new AnalysisFailure('the program is 4 GB or more, more than the analysis can address');
-    if (status === 2) throw new AnalysisFailure('memory ran out during the analysis');
-    const scan = {
-      starts: arrayOf(0, Uint32Array),
-      lengths: arrayOf(1, Uint32Array),
-      categories: arrayOf(2, Uint8Array),
-      textStarts: arrayOf(5, Uint32Array),
-      texts: arrayOf(6, Uint8Array),
-      noticeStarts: arrayOf(7, Uint32Array),
-      notices: arrayOf(8, Uint8Array),
-      reportStarts: arrayOf(9, Uint32Array),
-      reports: arrayOf(10, Uint8Array),
-    };
-    const lineStarts = arrayOf(3, Uint32Array);
-    const firstTokens = arrayOf(4, Uint32Array);
+    if (number === -1) throw new AnalysisFailure('the program is 4 GB or more, more than the analysis can address');
+    if (number < 0) throw new AnalysisFailure('memory ran out during the analysis');
+    const scan = new Scan(lexer, number);
+    const { lineStarts, firstTokens, unknowns } = scan;
     const records = new Array(lines.length);
     const tokenCount = scan.starts.length;
     for (let i = 0; i < lines.length; ++i) {
       const first = firstTokens[i];
       const end = i + 1 < lines.length ? firstTokens[i + 1] : tokenCount;
-      let unknown = 0;
-      for (let t = first; t < end; ++t) {
-        scan.starts[t] -= lineStarts[i];
-        if (scan.categories[t] === UNKNOWN) ++unknown;
-      }
-      records[i] = { id: ++recordsMade, line: lines[i], scan, index: i, first, count: end - first, unknown };
+      records[i] = {
+        id: ++recordsMade, line: lines[i], scan, index: i, lineStart: lineStarts[i], first, count: end - first, unknown: unknowns[i],
+      };
     }
+    scan.records = lines.length;
     return records;
   }
 
@@ -252,9 +270,11 @@
     if (record.blockCache === undefined) {
       let scan = record.scan;
       let index = record.index;
+      let own = false;
       if (scan.reportStarts.length === 0) {
         try {
           scan = scanLines([record.line], true)[0].scan;
+          own = true;
         } catch (error) {
           if (!(error instanceof AnalysisFailure)) throw error;
           failureNote.textContent = `The report of line ${record.line.slice(0, 40)} could not be made: ${error.message}.`;
@@ -267,6 +287,7 @@
       const block = decoder.decode(scan.reports.subarray(scan.reportStarts[index], scan.reportStarts[index + 1]));
       record.noticeCache = notices === '' ? [] : notices.slice(0, -1).split('\n');
       record.blockCache = block === '' ? [] : block.slice(0, -1).split('\n');
+      if (own) scan.drop();
     }
   }
   function noticeLinesOf(record) {
@@ -277,7 +298,7 @@
     reportOf(record);
     return record.blockCache ?? [];
   }
-  function tokenStart(record, i) { return record.scan.starts[record.first + i]; }
+  function tokenStart(record, i) { return record.scan.starts[record.first + i] - record.lineStart; }
   function tokenLength(record, i) { return record.scan.lengths[record.first + i]; }
   function tokenCode(record, i) { return record.scan.categories[record.first + i]; }
 
@@ -412,6 +433,13 @@
     const added = segment.split('\n');
     const records = scanLines(added, false, segment);
     const counts = countsAfter(old, a, b, records);
+    // The records replaced, let go once the program after the edit is made.
+    const replaced = old.records.slice(a, b + 1);
+    const next = programAfter(old, text, a, b, segmentStart, added, records, counts);
+    dropRecords(replaced);
+    return next;
+  }
+  function programAfter(old, text, a, b, segmentStart, added, records, counts) {
     const delta = text.length - old.text.length;
     if (added.length === b - a + 1) {
       const next = sameLinesEdited(old, text, a, added, records, delta);
@@ -478,17 +506,19 @@
   // The counts by category after lines a to b are replaced by records,
   // when no line "." cuts the program before the edit (undefined
   // otherwise: they are counted again).
+  // The records are those of one scan, all of its lines: they add the
+  // scan's counts. Where they replace every line, nothing is taken off.
   function countsAfter(old, a, b, records) {
     if (old.counts === undefined || old.end !== old.records.length) return undefined;
-    const counts = old.counts.slice();
-    for (let j = a; j <= b; ++j) {
-      const own = countsOf(old.records[j]);
-      for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+    const counts = a === 0 && b === old.records.length - 1 ? new Float64Array(labels.length) : old.counts.slice();
+    if (a !== 0 || b !== old.records.length - 1) {
+      for (let j = a; j <= b; ++j) {
+        const own = countsOf(old.records[j]);
+        for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+      }
     }
-    for (const record of records) {
-      const own = countsOf(record);
-      for (let c = 0; c < counts.length; ++c) counts[c] += own[c];
-    }
+    const totals = records[0].scan.totals;
+    for (let c = 0; c < counts.length; ++c) counts[c] += totals[c];
     return counts;
   }
   // An edit that replaced lines a and on by as many lines, none of them
@@ -1375,7 +1405,10 @@
     const started = performance.now();
     try {
       const text = programArea.value;
-      doc = doc === null || hint === null || analysisFailed ? wholeDoc(text) : editedDoc(doc, text, hint);
+      const previous = doc;
+      const whole = doc === null || hint === null || analysisFailed;
+      doc = whole ? wholeDoc(text) : editedDoc(doc, text, hint);
+      if (whole && previous !== null) dropRecords(previous.records);
       analysisFailed = false;
       failureNote.hidden = true;
     } catch (error) {
