@@ -14,9 +14,7 @@
 //   2  the tokens' categories (uint8, a category code each)
 //   3  the lines' starts (uint32, bytes from the start of the input)
 //   4  the lines' first tokens (uint32)
-//   5  where each token's text starts in array 6, one more entry at the end
-//      (uint32): the text as the report prints it (tokenText)
-//   6  the tokens' texts, one after the other (bytes)
+//   5, 6 (empty: the tokens' texts are asked for by range, below)
 //   7  where each line's notices start in array 8, one more at the end
 //      (uint32)
 //   8  the notices of each line, as the console program writes them
@@ -29,8 +27,11 @@
 //      (bytes)
 //   11 each line's number of unrecognised tokens (uint32)
 //   12 the scan's number of tokens of each category, by code (uint32)
-// The labels, the headings of report blocks and the reason why a token is
-// unrecognised are asked for one by one. Every lexical decision, every
+// The texts of a line's tokens, as the report prints them (tokenText), are
+// made when the page asks for them (lexerTokenTexts), from the scan's copy
+// of its input: the page shows few lines at a time. The labels, the
+// headings of report blocks and the reason why a token is unrecognised
+// are asked for one by one. Every lexical decision, every
 // label and every byte of the report's blocks and notices is the library's.
 #include <cstddef>
 #include <cstdint>
@@ -48,14 +49,14 @@ namespace {
 std::unique_ptr<char[]> input;
 std::size_t inputCapacity = 0;
 std::string result;
+std::vector<std::uint32_t> resultStarts;
 
 // The number of category codes, the last one that of an unrecognised token.
 constexpr std::size_t CATEGORY_CODES = UNKNOWN + 1;
 
 struct scan {
+  std::string input;
   flatTokenTable table;
-  std::vector<std::uint32_t> textStarts;
-  std::string texts;
   std::vector<std::uint32_t> noticeStarts;
   std::string notices;
   std::vector<std::uint32_t> reportStarts;
@@ -84,35 +85,21 @@ bool hasQuote(const char* text, std::size_t size) {
   return false;
 }
 
-// The texts of every token of the table, each line's number of
-// unrecognised tokens, the counts by category, and the notices and blocks
-// of every line when asked for.
-void fillFromTable(const char* text, scan& into, bool withReports) {
+// Each line's number of unrecognised tokens, the counts by category, and
+// the notices and blocks of every line when asked for.
+void fillFromTable(scan& into, bool withReports) {
+  const char* const text = into.input.data();
   const flatTokenTable& table = into.table;
   const std::size_t tokens = table.tokenCount();
-  into.textStarts.reserve(tokens + 1);
-  for (std::size_t k = 0; k < tokens; ++k) {
-    into.textStarts.push_back(static_cast<std::uint32_t>(into.texts.size()));
-    const char* const start = text + table.tokenStarts[k];
-    const std::size_t length = table.tokenLengths[k];
-    // Only a string literal's text differs from the bytes it covers, and a
-    // token without a double quote is none.
-    if (length > 0 && !hasQuote(start, length)) {
-      into.texts.append(start, length);
-    } else {
-      into.texts += tokenText(text, table, k);
-    }
-    const std::uint8_t code = static_cast<std::uint8_t>(table.tokenCategories[k]);
-    if (code < CATEGORY_CODES) ++into.categoryCounts[code];
-  }
-  into.textStarts.push_back(static_cast<std::uint32_t>(into.texts.size()));
   const std::size_t lines = table.lineCount();
   into.unrecognised.assign(lines, 0);
   for (std::size_t line = 0; line < lines; ++line) {
     const std::size_t end = line + 1 < lines ? table.lineFirstTokens[line + 1] : tokens;
     std::uint32_t count = 0;
     for (std::size_t k = table.lineFirstTokens[line]; k < end; ++k) {
-      if (static_cast<std::uint8_t>(table.tokenCategories[k]) == UNKNOWN) ++count;
+      const std::uint8_t code = table.tokenCategories[k];
+      if (code < CATEGORY_CODES) ++into.categoryCounts[code];
+      if (code == UNKNOWN) ++count;
     }
     into.unrecognised[line] = count;
   }
@@ -129,6 +116,20 @@ void fillFromTable(const char* text, scan& into, bool withReports) {
   }
   into.noticeStarts.push_back(static_cast<std::uint32_t>(into.notices.size()));
   into.reportStarts.push_back(static_cast<std::uint32_t>(into.reports.size()));
+}
+
+// Appends the text of token k of the scan, as the report prints it.
+void appendTokenText(const scan& from, std::size_t k, std::string& into) {
+  const char* const text = from.input.data();
+  const char* const start = text + from.table.tokenStarts[k];
+  const std::size_t length = from.table.tokenLengths[k];
+  // Only a string literal's text differs from the bytes it covers, and a
+  // token without a double quote is none.
+  if (length > 0 && !hasQuote(start, length)) {
+    into.append(start, length);
+  } else {
+    into += tokenText(text, from.table, k);
+  }
 }
 
 const scan* scanNumbered(int number) {
@@ -165,8 +166,9 @@ int lexerScan(int withReports, std::size_t size) {
   if (size > inputCapacity) return -2;
   try {
     auto made = std::make_unique<scan>();
-    if (!scanText(input.get(), size, LINE_FEED_ENDS, made->table)) return -1;
-    fillFromTable(input.get(), *made, withReports != 0);
+    made->input.assign(input.get(), size);
+    if (!scanText(made->input.data(), size, LINE_FEED_ENDS, made->table)) return -1;
+    fillFromTable(*made, withReports != 0);
     const int number = ++lastScan;
     scans.emplace(number, std::move(made));
     return number;
@@ -190,8 +192,6 @@ const void* lexerArray(int number, int which) {
     case 2: return table.tokenCategories.data();
     case 3: return table.lineStarts.data();
     case 4: return table.lineFirstTokens.data();
-    case 5: return from->textStarts.data();
-    case 6: return from->texts.data();
     case 7: return from->noticeStarts.data();
     case 8: return from->notices.data();
     case 9: return from->reportStarts.data();
@@ -211,8 +211,6 @@ std::size_t lexerArrayCount(int number, int which) {
     case 2: return table.tokenCategories.size();
     case 3: return table.lineStarts.size();
     case 4: return table.lineFirstTokens.size();
-    case 5: return from->textStarts.size();
-    case 6: return from->texts.size();
     case 7: return from->noticeStarts.size();
     case 8: return from->notices.size();
     case 9: return from->reportStarts.size();
@@ -222,6 +220,26 @@ std::size_t lexerArrayCount(int number, int which) {
     default: return 0;
   }
 }
+
+// The texts of tokens first to end (not included) of scan number, one
+// after the other: their size is lexerResultSize(), and where each starts,
+// with one more entry at the end, is at lexerResultStarts(). The page asks
+// for a line's tokens, or for those of a long line that it shows. Null for
+// tokens the scan does not have.
+const char* lexerTokenTexts(int number, std::size_t first, std::size_t end) {
+  const scan* const from = scanNumbered(number);
+  result.clear();
+  resultStarts.clear();
+  if (from == nullptr || first > end || end > from->table.tokenCount()) return nullptr;
+  resultStarts.reserve(end - first + 1);
+  for (std::size_t k = first; k < end; ++k) {
+    resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
+    appendTokenText(*from, k, result);
+  }
+  resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
+  return result.data();
+}
+const std::uint32_t* lexerResultStarts() { return resultStarts.data(); }
 
 // The label of a category code, NUL-terminated.
 const char* lexerLabel(int code) {

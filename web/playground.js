@@ -137,7 +137,7 @@
   // go once no record of the page's holds one of its lines.
   const ARRAY_TYPES = [Uint32Array, Uint32Array, Uint8Array, Uint32Array, Uint32Array, Uint32Array, Uint8Array,
     Uint32Array, Uint8Array, Uint32Array, Uint8Array, Uint32Array, Uint32Array];
-  const ARRAY_NAMES = ['starts', 'lengths', 'categories', 'lineStarts', 'firstTokens', 'textStarts', 'texts',
+  const ARRAY_NAMES = ['starts', 'lengths', 'categories', 'lineStarts', 'firstTokens', null, null,
     'noticeStarts', 'notices', 'reportStarts', 'reports', 'unknowns', 'totals'];
   class Scan {
     constructor(module, number) {
@@ -163,7 +163,7 @@
     }
   }
   ARRAY_NAMES.forEach((name, which) => {
-    Object.defineProperty(Scan.prototype, name, { get() { return this.view(which); } });
+    if (name !== null) Object.defineProperty(Scan.prototype, name, { get() { return this.view(which); } });
   });
   // The records from to to of records are no longer the page's.
   function dropRecords(records, from = 0, to = records.length) {
@@ -220,48 +220,60 @@
     return records;
   }
 
-  // The texts of a record's tokens, as the report prints them.
+  // The texts of tokens from to to of a record, as the report prints them,
+  // one after the other, and where each starts (counted from from): asked
+  // of the binding when first needed, for the whole line or, in a line of
+  // many tokens of which a view shows few, for those around the one asked
+  // for. ASCII texts are decoded at once and cut.
+  const TEXT_RANGE = 512;
+  function textsAround(record, i) {
+    let range = record.textRange;
+    if (range !== undefined && range.from <= i && i < range.to) return range;
+    const { scan, count } = record;
+    const from = count > LONG_ROW ? Math.max(0, i - TEXT_RANGE / 2) : 0;
+    const to = count > LONG_ROW ? Math.min(count, from + TEXT_RANGE) : count;
+    let bytes;
+    let starts;
+    try {
+      if (scan.module !== lexer || lexerBroken) throw new Error('the module that made the scan is gone');
+      const at = scan.module._lexerTokenTexts(scan.number, record.first + from, record.first + to) >>> 0;
+      const size = scan.module._lexerResultSize() >>> 0;
+      const startsAt = scan.module._lexerResultStarts() >>> 0;
+      bytes = scan.module.HEAPU8.slice(at, at + size);
+      starts = new Uint32Array(scan.module.HEAPU8.buffer, startsAt, to - from + 1).slice();
+    } catch {
+      // Until the next edit analyses the program in a new module: the
+      // bytes each token covers.
+      const line = encoder.encode(record.line);
+      starts = new Uint32Array(to - from + 1);
+      for (let t = from; t < to; ++t) starts[t - from + 1] = starts[t - from] + tokenLength(record, t);
+      bytes = new Uint8Array(starts[to - from]);
+      for (let t = from; t < to; ++t) {
+        bytes.set(line.subarray(tokenStart(record, t), tokenStart(record, t) + tokenLength(record, t)), starts[t - from]);
+      }
+    }
+    let ascii = true;
+    for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
+    range = { from, to, bytes, starts, ascii: ascii ? decoder.decode(bytes) : null };
+    record.textRange = range;
+    return range;
+  }
   function textsOf(record) {
     if (record.textCache === undefined) {
-      const { scan, first, count } = record;
-      const texts = new Array(count);
-      const base = scan.textStarts[first];
-      const bytes = scan.texts.subarray(base, scan.textStarts[first + count]);
-      // ASCII texts are decoded at once and cut at their byte offsets.
-      let ascii = true;
-      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
-      if (ascii) {
-        const all = decoder.decode(bytes);
-        for (let i = 0; i < count; ++i) texts[i] = all.slice(scan.textStarts[first + i] - base, scan.textStarts[first + i + 1] - base);
-      } else {
-        for (let i = 0; i < count; ++i) {
-          texts[i] = decoder.decode(scan.texts.subarray(scan.textStarts[first + i], scan.textStarts[first + i + 1]));
-        }
-      }
+      const texts = new Array(record.count);
+      for (let i = 0; i < record.count; ++i) texts[i] = tokenTextOf(record, i);
       record.textCache = texts;
     }
     return record.textCache;
   }
-  // The text of one token, without decoding the others: an ASCII line's
-  // texts are decoded at once and cut.
+  // The text of one token, without decoding the others.
   function tokenTextOf(record, i) {
     if (record.textCache !== undefined) return record.textCache[i];
-    const { scan, first, count } = record;
-    if (record.asciiTexts === undefined) {
-      const bytes = scan.texts.subarray(scan.textStarts[first], scan.textStarts[first + count]);
-      let ascii = true;
-      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
-      record.asciiTexts = ascii ? decoder.decode(bytes) : null;
-    }
-    const start = scan.textStarts[first + i];
-    const end = scan.textStarts[first + i + 1];
-    if (record.asciiTexts !== null) return record.asciiTexts.slice(start - scan.textStarts[first], end - scan.textStarts[first]);
-    return decoder.decode(scan.texts.subarray(start, end));
+    const { from, starts, ascii, bytes } = textsAround(record, i);
+    if (ascii !== null) return ascii.slice(starts[i - from], starts[i - from + 1]);
+    return decoder.decode(bytes.subarray(starts[i - from], starts[i - from + 1]));
   }
-  // The bytes of a token's text, for placing it.
-  function textSize(record, i) {
-    return record.scan.textStarts[record.first + i + 1] - record.scan.textStarts[record.first + i];
-  }
+
   // The lines of a record's notices ("" and "[TOKEN]" for each) and of its
   // report block's tokens.
   // They are asked for when first shown: the line is scanned again, alone,
@@ -761,6 +773,7 @@
   }
   const sourceCharWidth = charWidthOf(sourceLayer);
   const tokenCharWidth = charWidthOf(tokenSizer);
+  const reportCharWidth = charWidthOf(reportSizer);
 
   // For a long line: the column of each character (tabs to the next stop of
   // eight), with one more entry for the line's end; null for a line
@@ -886,30 +899,38 @@
   const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
   function tokenPlaces(record, until) {
     const filterKey = [...shownCategories].join(',');
+    const { lengths, categories } = record.scan;
+    const { first, count } = record;
     let cache = record.placeCache;
     if (cache === undefined || cache.filterKey !== filterKey) {
-      cache = record.placeCache = { filterKey, order: [], places: [0], next: 0 };
+      // The bytes of the tokens shown, and of those placed so far.
+      let total = 0;
+      if (shownCategories.size === labels.length) {
+        for (let i = 0; i < count; ++i) total += lengths[first + i];
+      } else {
+        for (let i = 0; i < count; ++i) if (shownCategories.has(categories[first + i])) total += lengths[first + i];
+      }
+      cache = record.placeCache = { filterKey, order: [], places: [0], next: 0, total, placed: 0 };
     }
-    // Each token: its characters, its padding (.3rem a side) and the gap
+    // Each token: its characters (those it covers: a string literal's text
+    // may have a quote more), its padding (.3rem a side) and the gap
     // (.3rem) after it; brackets around a notice.
     const { order, places } = cache;
     let x = places[places.length - 1];
-    while (cache.next < record.count && x <= until) {
+    while (cache.next < count && x <= until) {
       const i = cache.next++;
-      const code = tokenCode(record, i);
+      const code = categories[first + i];
       if (!shownCategories.has(code)) continue;
       order.push(i);
-      x += (textSize(record, i) + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
+      cache.placed += lengths[first + i];
+      x += (lengths[first + i] + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
       places.push(x);
     }
     let width = x;
-    if (cache.next < record.count) {
-      const { scan, first, count } = record;
-      const rest = scan.textStarts[first + count] - scan.textStarts[first + cache.next];
-      width += rest * tokenCharWidth + (count - cache.next) * 0.9 * rem;
-    }
+    if (cache.next < count) width += (cache.total - cache.placed) * tokenCharWidth + (count - cache.next) * 0.9 * rem;
     return { order, places, width };
   }
+
   function tokenRowHtml(k, sight) {
     const record = doc.records[doc.kept[k]];
     let items = '';
@@ -969,16 +990,80 @@
       reportSizer.style.height = `${count * REPORT_LINE_HEIGHT}px`;
     }
     const [first, last] = linesInSight(sight.top, sight.height, REPORT_LINE_HEIGHT, count);
-    const key = `${first} ${last}`;
-    if (!rebuild && reportBuilt === key) return;
-    reportBuilt = key;
     const lines = new Map();
     const lineOf = (i) => {
       if (!lines.has(i)) lines.set(i, reportLine(i));
       return lines.get(i);
     };
-    showRows(reportRows, reportSizer, first, last, lineOf, (i) =>
-      `<div class="report-line" data-line="${i}" style="top:${i * REPORT_LINE_HEIGHT}px">${html(lineOf(i))}</div>`);
+    // A long line (the listing of a long program line) is built only
+    // across what is in sight, as the in-place view builds it.
+    const windows = new Map();
+    if (doc !== null && doc.text.length > LONG_LINE) {
+      for (let i = first; i < last; ++i) {
+        if (lineOf(i).length > LONG_LINE) windows.set(i, reportWindow(lineOf(i), sight.left, sight.width));
+      }
+    }
+    const key = `${first} ${last} ${[...windows.values()].map((w) => w.from).join(' ')}`;
+    if (!rebuild && reportBuilt === key) return;
+    reportBuilt = key;
+    showRows(reportRows, reportSizer, first, last, (i) => `${windows.get(i)?.from ?? 0} ${lineOf(i)}`,
+      (i) => reportLineHtml(i, lineOf(i), windows.get(i)));
+  }
+  // The characters from to to of a long report line that are in sight of
+  // the report scrolled sideways to left, width wide, and the columns
+  // (tabs to the next stop of eight) where they start and where the line
+  // ends. The columns are counted from the line's tabs alone: between two
+  // tabs each character is a column.
+  function reportWindow(line, left, width) {
+    // Where each run of characters after a tab starts: its index and column.
+    const runs = [[0, 0]];
+    let column = 0;
+    let last = 0;
+    for (let t = line.indexOf('\t'); t !== -1; t = line.indexOf('\t', t + 1)) {
+      column += t - last;
+      column += 8 - (column % 8);
+      last = t + 1;
+      runs.push([last, column]);
+    }
+    const end = column + line.length - last;
+    const runOf = (key, value) => {
+      let low = 0;
+      let high = runs.length - 1;
+      while (low < high) {
+        const mid = (low + high + 1) >> 1;
+        if (runs[mid][key] <= value) low = mid;
+        else high = mid - 1;
+      }
+      return runs[low];
+    };
+    const indexAt = (c) => {
+      const [index, at] = runOf(1, c);
+      return Math.min(line.length, index + c - at);
+    };
+    const firstColumn = Math.max(0, Math.floor(left / reportCharWidth) - SIDE_MARGIN);
+    const lastColumn = Math.ceil((left + width) / reportCharWidth) + SIDE_MARGIN;
+    let from = indexAt(firstColumn);
+    let to = Math.min(line.length, indexAt(lastColumn) + 1);
+    // Never between the two halves of a surrogate pair.
+    if (from > 0 && /[\udc00-\udfff]/.test(line[from])) --from;
+    if (to < line.length && /[\udc00-\udfff]/.test(line[to])) ++to;
+    const [index, at] = runOf(0, from);
+    return { from, to, column: at + from - index, end };
+  }
+  // A line of the report; a long one from its window's first character,
+  // placed at its column: the row starts at the tab stop before it, and an
+  // empty spacer takes the columns up to it, so that the tabs in sight
+  // reach the stops they reach in the whole line. The row is as wide as the
+  // rest of the line, so that the report scrolls as far sideways as the
+  // whole line needs.
+  function reportLineHtml(i, line, window) {
+    const top = `top:${i * REPORT_LINE_HEIGHT}px`;
+    if (window === undefined) return `<div class="report-line" data-line="${i}" style="${top}">${html(line)}</div>`;
+    const stop = window.column - (window.column % 8);
+    return `<div class="report-line" data-line="${i}" data-from="${window.from}" ` +
+      `style="${top};left:${stop * reportCharWidth}px;width:${(window.end - stop) * reportCharWidth}px">` +
+      `<span class="spacer" style="width:${(window.column - stop) * reportCharWidth}px"></span>` +
+      `${html(line.slice(window.from, window.to))}</div>`;
   }
 
   // The problems: each unrecognised token with why, a button that moves the
