@@ -54,7 +54,7 @@
   // Views of at most this many lines are built whole; longer ones only
   // around what is in sight, this many lines before and after it.
   const BUILT_WHOLE = 200;
-  const MARGIN = 20;
+  const MARGIN = 10;
   const LONG_MARGIN = 4;
   // The digits the line numbers' column has room for at the least.
   const NUMBER_DIGITS = 6;
