@@ -1665,7 +1665,10 @@
   }
 
   programArea.addEventListener('input', edited);
-  programArea.addEventListener('scroll', () => showSource(false));
+  // A scroll that comes with an edit (a paste scrolls to its end) is left
+  // to the frame that shows the edit's analysis, which builds the view where
+  // the text area is scrolled to then.
+  programArea.addEventListener('scroll', () => { if (drawing === null) showSource(false); });
   tokenArea.addEventListener('scroll', () => showTokens(false));
   reportArea.addEventListener('scroll', () => showReport(false));
   new ResizeObserver(() => {
