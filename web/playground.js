@@ -1072,9 +1072,8 @@
   // The lines and records the list was built from: the same ones give the
   // same list, which is then left as it is.
   let problemsBuilt = null;
-  function showProblems() {
-    const total = doc.noticeCount;
-    let key = `${total}`;
+  function problemsKey() {
+    let key = `${doc.noticeCount}`;
     let listed = 0;
     for (let k = 0; k < doc.kept.length && listed < PROBLEMS_SHOWN; ++k) {
       const j = doc.kept[k];
@@ -1083,6 +1082,11 @@
       key += ` ${j}:${record.id}`;
       listed += record.unknown;
     }
+    return key;
+  }
+  function showProblems() {
+    const total = doc.noticeCount;
+    const key = problemsKey();
     if (key === problemsBuilt) return;
     problemsBuilt = key;
     const items = [];
@@ -1140,6 +1144,8 @@
     const j = Number(button.dataset.line);
     const i = Number(button.dataset.token);
     const record = doc.records[j];
+    // A list made for an earlier program, about to be made again.
+    if (record === undefined || i >= record.count || tokenCode(record, i) !== UNKNOWN) return;
     const at = indexesOf(record);
     const byte = tokenStart(record, i);
     const index = at === null ? byte : at[byte];
@@ -1320,7 +1326,8 @@
   window.lexerPage = {
     report: () => reportArea.fullText,
     tokenTable: () => tokenTable(),
-    settled: () => doc !== null && !analysisFailed && drawing === null && doc.text === programArea.value && pendingSince === null,
+    settled: () => doc !== null && !analysisFailed && drawing === null && later === null && doc.text === programArea.value &&
+      pendingSince === null,
     failNextScan: (how) => { failNext = how; },
   };
   document.getElementById('copy-report').addEventListener('click', (event) => copyText(reportArea.fullText, event.currentTarget));
@@ -1529,10 +1536,14 @@
     // Where each view is, read before the page changes anything, so that
     // the browser lays the page out once.
     const sights = [programArea, reportArea, tokenArea].map(sightOf);
+    // In a large program, the token view below the window's bottom and the
+    // problems list are left to when the page is idle.
+    const large = doc.text.length > DEFERRED_FROM;
+    const tokensLater = large && tokenArea.getBoundingClientRect().top >= innerHeight;
     phase(showCaret);
     phase(() => showReport(true, sights[1]));
     phase(() => showSource(true, sights[0]));
-    phase(() => showTokens(true, sights[2]));
+    phase(() => (tokensLater ? null : showTokens(true, sights[2])));
     ignoredNote.hidden = !doc.ignoresRest;
     const lines = doc.kept.length;
     const { tokenCount, noticeCount } = doc;
@@ -1543,7 +1554,11 @@
     if (statusLine.textContent !== status) statusLine.textContent = status;
     showSize();
     showCounts();
-    showProblems();
+    if (large) showLater(tokensLater);
+    else {
+      cancelLater();
+      showProblems();
+    }
     showPlainReport();
     // Counted as shown once the browser has laid the page out: it is then
     // about to paint it.
@@ -1564,6 +1579,39 @@
       linkNote.textContent = `The program could not be put in the address: ${error}`;
       linkNote.hidden = false;
     }), text.length > 200000 ? 1000 : 0);
+  }
+  // The work left to when the page is idle, after an analysis of a large
+  // program is shown: the token view, when it was out of sight, and the
+  // problems list. The token view is marked busy meanwhile, and the list
+  // says that it is being made.
+  const DEFERRED_FROM = 100000;
+  let later = null;
+  function showLater(tokens) {
+    const work = { tokens: tokens || (later?.tokens ?? false) };
+    cancelLater();
+    if (work.tokens) {
+      tokensBuilt = null;
+      tokenArea.setAttribute('aria-busy', 'true');
+    }
+    if (problemsKey() !== problemsBuilt) problemSummary.textContent = 'Listing the unrecognised tokens…';
+    work.id = requestIdleCallback(() => {
+      later = null;
+      if (work.tokens) {
+        showTokens(true);
+        tokenArea.removeAttribute('aria-busy');
+      }
+      showProblems();
+    }, { timeout: 200 });
+    later = work;
+  }
+  function cancelLater() {
+    if (later === null) return;
+    cancelIdleCallback(later.id);
+    if (later.tokens) {
+      showTokens(true);
+      tokenArea.removeAttribute('aria-busy');
+    }
+    later = null;
   }
   // A large program's line: what the page does to stay usable at its size.
   function showSize() {
