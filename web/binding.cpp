@@ -4,18 +4,17 @@
 // The page keeps the analysis of its program line by line and asks for the
 // analysis of the lines an edit touched only: it writes those lines, joined
 // by line feeds, into the input buffer and calls lexerScan, which scans them
-// into a flat token table (one line of the table per line given) and writes
-// nothing. The page then reads, in place in the module's memory, the
-// table's arrays and three more built from it (lexerArray and
-// lexerArrayCount, by number):
+// into a flat token table (one line of the table per line given), keeps the
+// table and the arrays below as one scan, and returns the scan's number.
+// The page reads the arrays in place in the module's memory (lexerArray and
+// lexerArrayCount, by scan and number) for as long as it keeps a line of
+// the scan, and then lets the scan go (lexerRelease):
 //   0  the tokens' starts (uint32, bytes from the start of the input)
 //   1  the tokens' lengths (uint32, bytes of the input covered)
 //   2  the tokens' categories (uint8, a category code each)
 //   3  the lines' starts (uint32, bytes from the start of the input)
 //   4  the lines' first tokens (uint32)
-//   5  where each token's text starts in array 6, one more entry at the end
-//      (uint32): the text as the report prints it (tokenText)
-//   6  the tokens' texts, one after the other (bytes)
+//   5, 6 (empty: the tokens' texts are asked for by range, below)
 //   7  where each line's notices start in array 8, one more at the end
 //      (uint32)
 //   8  the notices of each line, as the console program writes them
@@ -26,11 +25,18 @@
 //      holds the line's number in the report, which the page knows and the
 //      scan does not): its token lines, as appendLineReport writes them
 //      (bytes)
-// The labels, the headings of report blocks and the reason why a token is
-// unrecognised are asked for one by one. Every lexical decision, every
+//   11 each line's number of unrecognised tokens (uint32)
+//   12 the scan's number of tokens of each category, by code (uint32)
+// The texts of a line's tokens, as the report prints them (tokenText), are
+// made when the page asks for them (lexerTokenTexts), from the scan's copy
+// of its input: the page shows few lines at a time. The labels, the
+// headings of report blocks and the reason why a token is unrecognised
+// are asked for one by one. Every lexical decision, every
 // label and every byte of the report's blocks and notices is the library's.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -39,15 +45,28 @@
 
 namespace {
 
-std::string input;
-flatTokenTable table;
-std::vector<std::uint32_t> textStarts;
-std::string texts;
-std::vector<std::uint32_t> noticeStarts;
-std::string notices;
-std::vector<std::uint32_t> reportStarts;
-std::string reports;
+// The input buffer: capacity bytes, of which the page fills the first ones.
+std::unique_ptr<char[]> input;
+std::size_t inputCapacity = 0;
 std::string result;
+std::vector<std::uint32_t> resultStarts;
+
+// The number of category codes, the last one that of an unrecognised token.
+constexpr std::size_t CATEGORY_CODES = UNKNOWN + 1;
+
+struct scan {
+  std::string input;
+  flatTokenTable table;
+  std::vector<std::uint32_t> noticeStarts;
+  std::string notices;
+  std::vector<std::uint32_t> reportStarts;
+  std::string reports;
+  std::vector<std::uint32_t> unrecognised;
+  std::vector<std::uint32_t> categoryCounts = std::vector<std::uint32_t>(CATEGORY_CODES);
+};
+// The scans the page keeps, by number.
+std::map<int, std::unique_ptr<scan>> scans;
+int lastScan = 0;
 
 // Bytes of the heading appendLineReport writes before a block's tokens, for
 // the line numbered index.
@@ -66,115 +85,161 @@ bool hasQuote(const char* text, std::size_t size) {
   return false;
 }
 
-void clearAll() {
-  textStarts.clear();
-  texts.clear();
-  noticeStarts.clear();
-  notices.clear();
-  reportStarts.clear();
-  reports.clear();
-}
-
-// The texts of every token of the table, and the notices and blocks of
-// every line when asked for.
-void fillFromTable(bool withReports) {
-  const char* const text = input.data();
+// Each line's number of unrecognised tokens, the counts by category, and
+// the notices and blocks of every line when asked for.
+void fillFromTable(scan& into, bool withReports) {
+  const char* const text = into.input.data();
+  const flatTokenTable& table = into.table;
   const std::size_t tokens = table.tokenCount();
-  textStarts.reserve(tokens + 1);
-  for (std::size_t k = 0; k < tokens; ++k) {
-    textStarts.push_back(static_cast<std::uint32_t>(texts.size()));
-    const char* const start = text + table.tokenStarts[k];
-    const std::size_t length = table.tokenLengths[k];
-    // Only a string literal's text differs from the bytes it covers, and a
-    // token without a double quote is none.
-    if (length > 0 && !hasQuote(start, length)) {
-      texts.append(start, length);
-    } else {
-      texts += tokenText(text, table, k);
+  const std::size_t lines = table.lineCount();
+  into.unrecognised.assign(lines, 0);
+  for (std::size_t line = 0; line < lines; ++line) {
+    const std::size_t end = line + 1 < lines ? table.lineFirstTokens[line + 1] : tokens;
+    std::uint32_t count = 0;
+    for (std::size_t k = table.lineFirstTokens[line]; k < end; ++k) {
+      const std::uint8_t code = table.tokenCategories[k];
+      if (code < CATEGORY_CODES) ++into.categoryCounts[code];
+      if (code == UNKNOWN) ++count;
     }
+    into.unrecognised[line] = count;
   }
-  textStarts.push_back(static_cast<std::uint32_t>(texts.size()));
   if (!withReports) return;
   const std::size_t heading = headingSize(0);
   std::string block;
-  for (std::size_t line = 0; line < table.lineCount(); ++line) {
-    noticeStarts.push_back(static_cast<std::uint32_t>(notices.size()));
-    appendNotices(text, table, line, notices);
-    reportStarts.push_back(static_cast<std::uint32_t>(reports.size()));
+  for (std::size_t line = 0; line < lines; ++line) {
+    into.noticeStarts.push_back(static_cast<std::uint32_t>(into.notices.size()));
+    appendNotices(text, table, line, into.notices);
+    into.reportStarts.push_back(static_cast<std::uint32_t>(into.reports.size()));
     block.clear();
     appendLineReport(text, table, line, 0, block);
-    reports.append(block, heading, std::string::npos);
+    into.reports.append(block, heading, std::string::npos);
   }
-  noticeStarts.push_back(static_cast<std::uint32_t>(notices.size()));
-  reportStarts.push_back(static_cast<std::uint32_t>(reports.size()));
+  into.noticeStarts.push_back(static_cast<std::uint32_t>(into.notices.size()));
+  into.reportStarts.push_back(static_cast<std::uint32_t>(into.reports.size()));
+}
+
+// Appends the text of token k of the scan, as the report prints it.
+void appendTokenText(const scan& from, std::size_t k, std::string& into) {
+  const char* const text = from.input.data();
+  const char* const start = text + from.table.tokenStarts[k];
+  const std::size_t length = from.table.tokenLengths[k];
+  // Only a string literal's text differs from the bytes it covers, and a
+  // token without a double quote is none.
+  if (length > 0 && !hasQuote(start, length)) {
+    into.append(start, length);
+  } else {
+    into += tokenText(text, from.table, k);
+  }
+}
+
+const scan* scanNumbered(int number) {
+  const auto found = scans.find(number);
+  return found == scans.end() ? nullptr : found->second.get();
 }
 
 }  // namespace
 
 extern "C" {
 
-// Makes the input buffer size bytes long and returns it, for the page to
-// fill before it calls lexerScan; nullptr when there is no memory for it.
-char* lexerInput(std::size_t size) {
-  try {
-    input.assign(size, '\0');
-  } catch (const std::bad_alloc&) {
-    input = std::string();
-    return nullptr;
+// An input buffer of at least capacity bytes, for the page to fill before
+// it calls lexerScan; nullptr when there is no memory for it.
+char* lexerInput(std::size_t capacity) {
+  if (capacity > inputCapacity || input == nullptr) {
+    input.reset();
+    inputCapacity = 0;
+    try {
+      input.reset(new char[capacity == 0 ? 1 : capacity]);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    inputCapacity = capacity;
   }
-  return input.data();
+  return input.get();
 }
 
-// Scans the input buffer: 0 when done, 1 when the text is too long for the
-// table's offsets, 2 when memory ran out (the arrays are then empty).
-// Arrays 7 to 10 are filled only withReports, and are empty otherwise:
-// the page asks for the notices and blocks of the lines it shows.
-int lexerScan(int withReports) {
-  clearAll();
+// Scans the first size bytes of the input buffer into a new scan and
+// returns its number (1 or more); -1 when the text is too long for the
+// table's offsets, -2 when memory ran out (nothing is kept then). Arrays 7
+// to 10 are filled only withReports, and are empty otherwise: the page asks
+// for the notices and blocks of the lines it shows.
+int lexerScan(int withReports, std::size_t size) {
+  if (size > inputCapacity) return -2;
   try {
-    if (!scanText(input.data(), input.size(), LINE_FEED_ENDS, table)) return 1;
-    fillFromTable(withReports != 0);
+    auto made = std::make_unique<scan>();
+    made->input.assign(input.get(), size);
+    if (!scanText(made->input.data(), size, LINE_FEED_ENDS, made->table)) return -1;
+    fillFromTable(*made, withReports != 0);
+    const int number = ++lastScan;
+    scans.emplace(number, std::move(made));
+    return number;
   } catch (const std::bad_alloc&) {
-    table = flatTokenTable();
-    clearAll();
-    return 2;
+    return -2;
   }
-  return 0;
 }
 
-// Array which (0 to 10, see above), and its number of entries.
-const void* lexerArray(int which) {
+// Lets scan number go: the page reads none of its arrays again.
+void lexerRelease(int number) { scans.erase(number); }
+
+// Array which (0 to 12, see above) of scan number, and its number of
+// entries.
+const void* lexerArray(int number, int which) {
+  const scan* const from = scanNumbered(number);
+  if (from == nullptr) return nullptr;
+  const flatTokenTable& table = from->table;
   switch (which) {
     case 0: return table.tokenStarts.data();
     case 1: return table.tokenLengths.data();
     case 2: return table.tokenCategories.data();
     case 3: return table.lineStarts.data();
     case 4: return table.lineFirstTokens.data();
-    case 5: return textStarts.data();
-    case 6: return texts.data();
-    case 7: return noticeStarts.data();
-    case 8: return notices.data();
-    case 9: return reportStarts.data();
-    case 10: return reports.data();
+    case 7: return from->noticeStarts.data();
+    case 8: return from->notices.data();
+    case 9: return from->reportStarts.data();
+    case 10: return from->reports.data();
+    case 11: return from->unrecognised.data();
+    case 12: return from->categoryCounts.data();
     default: return nullptr;
   }
 }
-std::size_t lexerArrayCount(int which) {
+std::size_t lexerArrayCount(int number, int which) {
+  const scan* const from = scanNumbered(number);
+  if (from == nullptr) return 0;
+  const flatTokenTable& table = from->table;
   switch (which) {
     case 0: return table.tokenStarts.size();
     case 1: return table.tokenLengths.size();
     case 2: return table.tokenCategories.size();
     case 3: return table.lineStarts.size();
     case 4: return table.lineFirstTokens.size();
-    case 5: return textStarts.size();
-    case 6: return texts.size();
-    case 7: return noticeStarts.size();
-    case 8: return notices.size();
-    case 9: return reportStarts.size();
-    case 10: return reports.size();
+    case 7: return from->noticeStarts.size();
+    case 8: return from->notices.size();
+    case 9: return from->reportStarts.size();
+    case 10: return from->reports.size();
+    case 11: return from->unrecognised.size();
+    case 12: return from->categoryCounts.size();
     default: return 0;
   }
 }
+
+// The texts of tokens first to end (not included) of scan number, one
+// after the other: their size is lexerResultSize(), and where each starts,
+// with one more entry at the end, is at lexerResultStarts(). The page asks
+// for a line's tokens, or for those of a long line that it shows. Null for
+// tokens the scan does not have.
+const char* lexerTokenTexts(int number, std::size_t first, std::size_t end) {
+  const scan* const from = scanNumbered(number);
+  result.clear();
+  resultStarts.clear();
+  if (from == nullptr || first > end || end > from->table.tokenCount()) return nullptr;
+  resultStarts.reserve(end - first + 1);
+  for (std::size_t k = first; k < end; ++k) {
+    resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
+    appendTokenText(*from, k, result);
+  }
+  resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
+  return result.data();
+}
+const std::uint32_t* lexerResultStarts() { return resultStarts.data(); }
 
 // The label of a category code, NUL-terminated.
 const char* lexerLabel(int code) {
@@ -195,7 +260,7 @@ const char* lexerBlockHeading(std::size_t index) {
 // buffer is unrecognised (empty for a token that has a category); its size
 // is lexerResultSize().
 const char* lexerReason(std::size_t size) {
-  result = unrecognisedReason(input.substr(0, size));
+  result = unrecognisedReason(std::string(input.get(), size <= inputCapacity ? size : 0));
   return result.data();
 }
 

@@ -54,7 +54,7 @@
   // Views of at most this many lines are built whole; longer ones only
   // around what is in sight, this many lines before and after it.
   const BUILT_WHOLE = 200;
-  const MARGIN = 20;
+  const MARGIN = 10;
   const LONG_MARGIN = 4;
   // The digits the line numbers' column has room for at the least.
   const NUMBER_DIGITS = 6;
@@ -131,12 +131,43 @@
 
   class AnalysisFailure extends Error {}
 
-  // Copies an array of the binding's last scan out of the module's memory,
-  // read in place there.
-  function arrayOf(which, Type) {
-    const start = lexer._lexerArray(which) >>> 0;
-    const count = lexer._lexerArrayCount(which) >>> 0;
-    return new Type(lexer.HEAPU8.buffer, start, count).slice();
+  // A scan the binding keeps: its arrays are read in place in the memory of
+  // the module that made it, through views made again whenever that memory
+  // has grown (growing it detaches the views made before). The scan is let
+  // go once no record of the page's holds one of its lines.
+  const ARRAY_TYPES = [Uint32Array, Uint32Array, Uint8Array, Uint32Array, Uint32Array, Uint32Array, Uint8Array,
+    Uint32Array, Uint8Array, Uint32Array, Uint8Array, Uint32Array, Uint32Array];
+  const ARRAY_NAMES = ['starts', 'lengths', 'categories', 'lineStarts', 'firstTokens', null, null,
+    'noticeStarts', 'notices', 'reportStarts', 'reports', 'unknowns', 'totals'];
+  class Scan {
+    constructor(module, number) {
+      this.module = module;
+      this.number = number;
+      this.buffer = null;
+      this.arrays = null;
+      this.records = 0;
+    }
+    view(which) {
+      const { module } = this;
+      if (this.buffer !== module.HEAPU8.buffer) {
+        this.buffer = module.HEAPU8.buffer;
+        this.arrays = ARRAY_TYPES.map((Type, n) => new Type(this.buffer, module._lexerArray(this.number, n) >>> 0,
+          module._lexerArrayCount(this.number, n) >>> 0));
+      }
+      return this.arrays[which];
+    }
+    // One record fewer holds a line of this scan. A broken module is not
+    // called again; its memory goes with it.
+    drop() {
+      if (--this.records === 0 && this.module === lexer && !lexerBroken) this.module._lexerRelease(this.number);
+    }
+  }
+  ARRAY_NAMES.forEach((name, which) => {
+    if (name !== null) Object.defineProperty(Scan.prototype, name, { get() { return this.view(which); } });
+  });
+  // The records from to to of records are no longer the page's.
+  function dropRecords(records, from = 0, to = records.length) {
+    for (let j = from; j < to; ++j) records[j].scan.drop();
   }
 
   // The analysis of some lines of the text area, one record per line: the
@@ -147,103 +178,102 @@
   // For the browser test: the next scan fails as the module fails when
   // it stops ('trap') or when its memory runs out ('memory').
   let failNext = null;
-  function scanCall(withReports) {
+  function scanCall(withReports, size) {
     const how = failNext;
     failNext = null;
     if (how === 'trap') throw new WebAssembly.RuntimeError('unreachable');
-    if (how === 'memory') return 2;
-    return lexer._lexerScan(withReports ? 1 : 0);
+    if (how === 'memory') return -2;
+    return lexer._lexerScan(withReports ? 1 : 0, size);
   }
   // joined is the lines joined by line feeds, where the caller has it.
   function scanLines(lines, withReports = false, joined = lines.join('\n')) {
-    const bytes = encoder.encode(joined);
-    let status;
+    // Each UTF-16 unit is at most three bytes of UTF-8: the text is written
+    // straight into the module's input buffer.
+    const capacity = joined.length * 3;
+    let number;
     try {
-      const at = lexer._lexerInput(bytes.length) >>> 0;
-      if (at === 0 && bytes.length > 0) {
-        throw new AnalysisFailure(`there is no memory for a program of ${bytes.length} bytes`);
-      }
+      const at = lexer._lexerInput(capacity) >>> 0;
+      if (at === 0) throw new AnalysisFailure(`there is no memory for a program of ${joined.length} characters`);
       // Read HEAPU8 only now: the call may have grown the memory.
-      lexer.HEAPU8.set(bytes, at);
-      status = scanCall(withReports);
+      const { written } = encoder.encodeInto(joined, lexer.HEAPU8.subarray(at, at + capacity));
+      number = scanCall(withReports, written);
     } catch (error) {
       if (error instanceof AnalysisFailure) throw error;
       lexerBroken = true;
       freshLexer();
       throw new AnalysisFailure(`the analysis stopped: ${error.message ?? error}`);
     }
-    if (status === 1) throw new AnalysisFailure('the program is 4 GB or more, more than the analysis can address');
-    if (status === 2) throw new AnalysisFailure('memory ran out during the analysis');
-    const scan = {
-      starts: arrayOf(0, Uint32Array),
-      lengths: arrayOf(1, Uint32Array),
-      categories: arrayOf(2, Uint8Array),
-      textStarts: arrayOf(5, Uint32Array),
-      texts: arrayOf(6, Uint8Array),
-      noticeStarts: arrayOf(7, Uint32Array),
-      notices: arrayOf(8, Uint8Array),
-      reportStarts: arrayOf(9, Uint32Array),
-      reports: arrayOf(10, Uint8Array),
-    };
-    const lineStarts = arrayOf(3, Uint32Array);
-    const firstTokens = arrayOf(4, Uint32Array);
+    if (number === -1) throw new AnalysisFailure('the program is 4 GB or more, more than the analysis can address');
+    if (number < 0) throw new AnalysisFailure('memory ran out during the analysis');
+    const scan = new Scan(lexer, number);
+    const { lineStarts, firstTokens, unknowns } = scan;
     const records = new Array(lines.length);
     const tokenCount = scan.starts.length;
     for (let i = 0; i < lines.length; ++i) {
       const first = firstTokens[i];
       const end = i + 1 < lines.length ? firstTokens[i + 1] : tokenCount;
-      let unknown = 0;
-      for (let t = first; t < end; ++t) {
-        scan.starts[t] -= lineStarts[i];
-        if (scan.categories[t] === UNKNOWN) ++unknown;
-      }
-      records[i] = { id: ++recordsMade, line: lines[i], scan, index: i, first, count: end - first, unknown };
+      records[i] = {
+        id: ++recordsMade, line: lines[i], scan, index: i, lineStart: lineStarts[i], first, count: end - first, unknown: unknowns[i],
+      };
     }
+    scan.records = lines.length;
     return records;
   }
 
-  // The texts of a record's tokens, as the report prints them.
+  // The texts of tokens from to to of a record, as the report prints them,
+  // one after the other, and where each starts (counted from from): asked
+  // of the binding when first needed, for the whole line or, in a line of
+  // many tokens of which a view shows few, for those around the one asked
+  // for. ASCII texts are decoded at once and cut.
+  const TEXT_RANGE = 512;
+  function textsAround(record, i) {
+    let range = record.textRange;
+    if (range !== undefined && range.from <= i && i < range.to) return range;
+    const { scan, count } = record;
+    const from = count > LONG_ROW ? Math.max(0, i - TEXT_RANGE / 2) : 0;
+    const to = count > LONG_ROW ? Math.min(count, from + TEXT_RANGE) : count;
+    let bytes;
+    let starts;
+    try {
+      if (scan.module !== lexer || lexerBroken) throw new Error('the module that made the scan is gone');
+      const at = scan.module._lexerTokenTexts(scan.number, record.first + from, record.first + to) >>> 0;
+      const size = scan.module._lexerResultSize() >>> 0;
+      const startsAt = scan.module._lexerResultStarts() >>> 0;
+      bytes = scan.module.HEAPU8.slice(at, at + size);
+      starts = new Uint32Array(scan.module.HEAPU8.buffer, startsAt, to - from + 1).slice();
+    } catch {
+      // Until the next edit analyses the program in a new module: the
+      // bytes each token covers.
+      const line = encoder.encode(record.line);
+      starts = new Uint32Array(to - from + 1);
+      for (let t = from; t < to; ++t) starts[t - from + 1] = starts[t - from] + tokenLength(record, t);
+      bytes = new Uint8Array(starts[to - from]);
+      for (let t = from; t < to; ++t) {
+        bytes.set(line.subarray(tokenStart(record, t), tokenStart(record, t) + tokenLength(record, t)), starts[t - from]);
+      }
+    }
+    let ascii = true;
+    for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
+    range = { from, to, bytes, starts, ascii: ascii ? decoder.decode(bytes) : null };
+    record.textRange = range;
+    return range;
+  }
   function textsOf(record) {
     if (record.textCache === undefined) {
-      const { scan, first, count } = record;
-      const texts = new Array(count);
-      const base = scan.textStarts[first];
-      const bytes = scan.texts.subarray(base, scan.textStarts[first + count]);
-      // ASCII texts are decoded at once and cut at their byte offsets.
-      let ascii = true;
-      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
-      if (ascii) {
-        const all = decoder.decode(bytes);
-        for (let i = 0; i < count; ++i) texts[i] = all.slice(scan.textStarts[first + i] - base, scan.textStarts[first + i + 1] - base);
-      } else {
-        for (let i = 0; i < count; ++i) {
-          texts[i] = decoder.decode(scan.texts.subarray(scan.textStarts[first + i], scan.textStarts[first + i + 1]));
-        }
-      }
+      const texts = new Array(record.count);
+      for (let i = 0; i < record.count; ++i) texts[i] = tokenTextOf(record, i);
       record.textCache = texts;
     }
     return record.textCache;
   }
-  // The text of one token, without decoding the others: an ASCII line's
-  // texts are decoded at once and cut.
+  // The text of one token, without decoding the others.
   function tokenTextOf(record, i) {
     if (record.textCache !== undefined) return record.textCache[i];
-    const { scan, first, count } = record;
-    if (record.asciiTexts === undefined) {
-      const bytes = scan.texts.subarray(scan.textStarts[first], scan.textStarts[first + count]);
-      let ascii = true;
-      for (let b = 0; b < bytes.length && ascii; ++b) ascii = bytes[b] < 0x80;
-      record.asciiTexts = ascii ? decoder.decode(bytes) : null;
-    }
-    const start = scan.textStarts[first + i];
-    const end = scan.textStarts[first + i + 1];
-    if (record.asciiTexts !== null) return record.asciiTexts.slice(start - scan.textStarts[first], end - scan.textStarts[first]);
-    return decoder.decode(scan.texts.subarray(start, end));
+    const { from, starts, ascii, bytes } = textsAround(record, i);
+    if (ascii !== null) return ascii.slice(starts[i - from], starts[i - from + 1]);
+    return decoder.decode(bytes.subarray(starts[i - from], starts[i - from + 1]));
   }
-  // The bytes of a token's text, for placing it.
-  function textSize(record, i) {
-    return record.scan.textStarts[record.first + i + 1] - record.scan.textStarts[record.first + i];
-  }
+
   // The lines of a record's notices ("" and "[TOKEN]" for each) and of its
   // report block's tokens.
   // They are asked for when first shown: the line is scanned again, alone,
@@ -252,9 +282,11 @@
     if (record.blockCache === undefined) {
       let scan = record.scan;
       let index = record.index;
+      let own = false;
       if (scan.reportStarts.length === 0) {
         try {
           scan = scanLines([record.line], true)[0].scan;
+          own = true;
         } catch (error) {
           if (!(error instanceof AnalysisFailure)) throw error;
           failureNote.textContent = `The report of line ${record.line.slice(0, 40)} could not be made: ${error.message}.`;
@@ -267,6 +299,7 @@
       const block = decoder.decode(scan.reports.subarray(scan.reportStarts[index], scan.reportStarts[index + 1]));
       record.noticeCache = notices === '' ? [] : notices.slice(0, -1).split('\n');
       record.blockCache = block === '' ? [] : block.slice(0, -1).split('\n');
+      if (own) scan.drop();
     }
   }
   function noticeLinesOf(record) {
@@ -277,7 +310,7 @@
     reportOf(record);
     return record.blockCache ?? [];
   }
-  function tokenStart(record, i) { return record.scan.starts[record.first + i]; }
+  function tokenStart(record, i) { return record.scan.starts[record.first + i] - record.lineStart; }
   function tokenLength(record, i) { return record.scan.lengths[record.first + i]; }
   function tokenCode(record, i) { return record.scan.categories[record.first + i]; }
 
@@ -412,6 +445,13 @@
     const added = segment.split('\n');
     const records = scanLines(added, false, segment);
     const counts = countsAfter(old, a, b, records);
+    // The records replaced, let go once the program after the edit is made.
+    const replaced = old.records.slice(a, b + 1);
+    const next = programAfter(old, text, a, b, segmentStart, added, records, counts);
+    dropRecords(replaced);
+    return next;
+  }
+  function programAfter(old, text, a, b, segmentStart, added, records, counts) {
     const delta = text.length - old.text.length;
     if (added.length === b - a + 1) {
       const next = sameLinesEdited(old, text, a, added, records, delta);
@@ -478,17 +518,19 @@
   // The counts by category after lines a to b are replaced by records,
   // when no line "." cuts the program before the edit (undefined
   // otherwise: they are counted again).
+  // The records are those of one scan, all of its lines: they add the
+  // scan's counts. Where they replace every line, nothing is taken off.
   function countsAfter(old, a, b, records) {
     if (old.counts === undefined || old.end !== old.records.length) return undefined;
-    const counts = old.counts.slice();
-    for (let j = a; j <= b; ++j) {
-      const own = countsOf(old.records[j]);
-      for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+    const counts = a === 0 && b === old.records.length - 1 ? new Float64Array(labels.length) : old.counts.slice();
+    if (a !== 0 || b !== old.records.length - 1) {
+      for (let j = a; j <= b; ++j) {
+        const own = countsOf(old.records[j]);
+        for (let c = 0; c < counts.length; ++c) counts[c] -= own[c];
+      }
     }
-    for (const record of records) {
-      const own = countsOf(record);
-      for (let c = 0; c < counts.length; ++c) counts[c] += own[c];
-    }
+    const totals = records[0].scan.totals;
+    for (let c = 0; c < counts.length; ++c) counts[c] += totals[c];
     return counts;
   }
   // An edit that replaced lines a and on by as many lines, none of them
@@ -731,6 +773,7 @@
   }
   const sourceCharWidth = charWidthOf(sourceLayer);
   const tokenCharWidth = charWidthOf(tokenSizer);
+  const reportCharWidth = charWidthOf(reportSizer);
 
   // For a long line: the column of each character (tabs to the next stop of
   // eight), with one more entry for the line's end; null for a line
@@ -856,30 +899,38 @@
   const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
   function tokenPlaces(record, until) {
     const filterKey = [...shownCategories].join(',');
+    const { lengths, categories } = record.scan;
+    const { first, count } = record;
     let cache = record.placeCache;
     if (cache === undefined || cache.filterKey !== filterKey) {
-      cache = record.placeCache = { filterKey, order: [], places: [0], next: 0 };
+      // The bytes of the tokens shown, and of those placed so far.
+      let total = 0;
+      if (shownCategories.size === labels.length) {
+        for (let i = 0; i < count; ++i) total += lengths[first + i];
+      } else {
+        for (let i = 0; i < count; ++i) if (shownCategories.has(categories[first + i])) total += lengths[first + i];
+      }
+      cache = record.placeCache = { filterKey, order: [], places: [0], next: 0, total, placed: 0 };
     }
-    // Each token: its characters, its padding (.3rem a side) and the gap
+    // Each token: its characters (those it covers: a string literal's text
+    // may have a quote more), its padding (.3rem a side) and the gap
     // (.3rem) after it; brackets around a notice.
     const { order, places } = cache;
     let x = places[places.length - 1];
-    while (cache.next < record.count && x <= until) {
+    while (cache.next < count && x <= until) {
       const i = cache.next++;
-      const code = tokenCode(record, i);
+      const code = categories[first + i];
       if (!shownCategories.has(code)) continue;
       order.push(i);
-      x += (textSize(record, i) + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
+      cache.placed += lengths[first + i];
+      x += (lengths[first + i] + (code === UNKNOWN ? 2 : 0)) * tokenCharWidth + 0.9 * rem;
       places.push(x);
     }
     let width = x;
-    if (cache.next < record.count) {
-      const { scan, first, count } = record;
-      const rest = scan.textStarts[first + count] - scan.textStarts[first + cache.next];
-      width += rest * tokenCharWidth + (count - cache.next) * 0.9 * rem;
-    }
+    if (cache.next < count) width += (cache.total - cache.placed) * tokenCharWidth + (count - cache.next) * 0.9 * rem;
     return { order, places, width };
   }
+
   function tokenRowHtml(k, sight) {
     const record = doc.records[doc.kept[k]];
     let items = '';
@@ -939,16 +990,80 @@
       reportSizer.style.height = `${count * REPORT_LINE_HEIGHT}px`;
     }
     const [first, last] = linesInSight(sight.top, sight.height, REPORT_LINE_HEIGHT, count);
-    const key = `${first} ${last}`;
-    if (!rebuild && reportBuilt === key) return;
-    reportBuilt = key;
     const lines = new Map();
     const lineOf = (i) => {
       if (!lines.has(i)) lines.set(i, reportLine(i));
       return lines.get(i);
     };
-    showRows(reportRows, reportSizer, first, last, lineOf, (i) =>
-      `<div class="report-line" data-line="${i}" style="top:${i * REPORT_LINE_HEIGHT}px">${html(lineOf(i))}</div>`);
+    // A long line (the listing of a long program line) is built only
+    // across what is in sight, as the in-place view builds it.
+    const windows = new Map();
+    if (doc !== null && doc.text.length > LONG_LINE) {
+      for (let i = first; i < last; ++i) {
+        if (lineOf(i).length > LONG_LINE) windows.set(i, reportWindow(lineOf(i), sight.left, sight.width));
+      }
+    }
+    const key = `${first} ${last} ${[...windows.values()].map((w) => w.from).join(' ')}`;
+    if (!rebuild && reportBuilt === key) return;
+    reportBuilt = key;
+    showRows(reportRows, reportSizer, first, last, (i) => `${windows.get(i)?.from ?? 0} ${lineOf(i)}`,
+      (i) => reportLineHtml(i, lineOf(i), windows.get(i)));
+  }
+  // The characters from to to of a long report line that are in sight of
+  // the report scrolled sideways to left, width wide, and the columns
+  // (tabs to the next stop of eight) where they start and where the line
+  // ends. The columns are counted from the line's tabs alone: between two
+  // tabs each character is a column.
+  function reportWindow(line, left, width) {
+    // Where each run of characters after a tab starts: its index and column.
+    const runs = [[0, 0]];
+    let column = 0;
+    let last = 0;
+    for (let t = line.indexOf('\t'); t !== -1; t = line.indexOf('\t', t + 1)) {
+      column += t - last;
+      column += 8 - (column % 8);
+      last = t + 1;
+      runs.push([last, column]);
+    }
+    const end = column + line.length - last;
+    const runOf = (key, value) => {
+      let low = 0;
+      let high = runs.length - 1;
+      while (low < high) {
+        const mid = (low + high + 1) >> 1;
+        if (runs[mid][key] <= value) low = mid;
+        else high = mid - 1;
+      }
+      return runs[low];
+    };
+    const indexAt = (c) => {
+      const [index, at] = runOf(1, c);
+      return Math.min(line.length, index + c - at);
+    };
+    const firstColumn = Math.max(0, Math.floor(left / reportCharWidth) - SIDE_MARGIN);
+    const lastColumn = Math.ceil((left + width) / reportCharWidth) + SIDE_MARGIN;
+    let from = indexAt(firstColumn);
+    let to = Math.min(line.length, indexAt(lastColumn) + 1);
+    // Never between the two halves of a surrogate pair.
+    if (from > 0 && /[\udc00-\udfff]/.test(line[from])) --from;
+    if (to < line.length && /[\udc00-\udfff]/.test(line[to])) ++to;
+    const [index, at] = runOf(0, from);
+    return { from, to, column: at + from - index, end };
+  }
+  // A line of the report; a long one from its window's first character,
+  // placed at its column: the row starts at the tab stop before it, and an
+  // empty spacer takes the columns up to it, so that the tabs in sight
+  // reach the stops they reach in the whole line. The row is as wide as the
+  // rest of the line, so that the report scrolls as far sideways as the
+  // whole line needs.
+  function reportLineHtml(i, line, window) {
+    const top = `top:${i * REPORT_LINE_HEIGHT}px`;
+    if (window === undefined) return `<div class="report-line" data-line="${i}" style="${top}">${html(line)}</div>`;
+    const stop = window.column - (window.column % 8);
+    return `<div class="report-line" data-line="${i}" data-from="${window.from}" ` +
+      `style="${top};left:${stop * reportCharWidth}px;width:${(window.end - stop) * reportCharWidth}px">` +
+      `<span class="spacer" style="width:${(window.column - stop) * reportCharWidth}px"></span>` +
+      `${html(line.slice(window.from, window.to))}</div>`;
   }
 
   // The problems: each unrecognised token with why, a button that moves the
@@ -957,9 +1072,8 @@
   // The lines and records the list was built from: the same ones give the
   // same list, which is then left as it is.
   let problemsBuilt = null;
-  function showProblems() {
-    const total = doc.noticeCount;
-    let key = `${total}`;
+  function problemsKey() {
+    let key = `${doc.noticeCount}`;
     let listed = 0;
     for (let k = 0; k < doc.kept.length && listed < PROBLEMS_SHOWN; ++k) {
       const j = doc.kept[k];
@@ -968,6 +1082,11 @@
       key += ` ${j}:${record.id}`;
       listed += record.unknown;
     }
+    return key;
+  }
+  function showProblems() {
+    const total = doc.noticeCount;
+    const key = problemsKey();
     if (key === problemsBuilt) return;
     problemsBuilt = key;
     const items = [];
@@ -1025,6 +1144,8 @@
     const j = Number(button.dataset.line);
     const i = Number(button.dataset.token);
     const record = doc.records[j];
+    // A list made for an earlier program, about to be made again.
+    if (record === undefined || i >= record.count || tokenCode(record, i) !== UNKNOWN) return;
     const at = indexesOf(record);
     const byte = tokenStart(record, i);
     const index = at === null ? byte : at[byte];
@@ -1205,7 +1326,8 @@
   window.lexerPage = {
     report: () => reportArea.fullText,
     tokenTable: () => tokenTable(),
-    settled: () => doc !== null && !analysisFailed && drawing === null && doc.text === programArea.value && pendingSince === null,
+    settled: () => doc !== null && !analysisFailed && drawing === null && later === null && doc.text === programArea.value &&
+      pendingSince === null,
     failNextScan: (how) => { failNext = how; },
   };
   document.getElementById('copy-report').addEventListener('click', (event) => copyText(reportArea.fullText, event.currentTarget));
@@ -1249,11 +1371,9 @@
     problems: '_tmp = x_1 + 1.2.3;\nprice = 10 @ 2;\nif (a & b) x = "open\n',
     function: 'function f(a, b) { display("sum:", a + b); return a != b; }\n',
   };
-  document.getElementById('examples').addEventListener('change', (event) => {
-    const text = examples[event.target.value];
-    event.target.value = '';
-    if (text === undefined) return;
-    replaceProgram(text);
+  document.getElementById('examples').addEventListener('click', (event) => {
+    const text = examples[event.target.closest('button')?.dataset.example];
+    if (text !== undefined) replaceProgram(text);
   });
   // Puts a program in the text area as an edit of its own, which undo
   // takes back.
@@ -1377,7 +1497,10 @@
     const started = performance.now();
     try {
       const text = programArea.value;
-      doc = doc === null || hint === null || analysisFailed ? wholeDoc(text) : editedDoc(doc, text, hint);
+      const previous = doc;
+      const whole = doc === null || hint === null || analysisFailed;
+      doc = whole ? wholeDoc(text) : editedDoc(doc, text, hint);
+      if (whole && previous !== null) dropRecords(previous.records);
       analysisFailed = false;
       failureNote.hidden = true;
     } catch (error) {
@@ -1413,10 +1536,14 @@
     // Where each view is, read before the page changes anything, so that
     // the browser lays the page out once.
     const sights = [programArea, reportArea, tokenArea].map(sightOf);
+    // In a large program, the token view below the window's bottom and the
+    // problems list are left to when the page is idle.
+    const large = doc.text.length > DEFERRED_FROM;
+    const tokensLater = large && tokenArea.getBoundingClientRect().top >= innerHeight;
     phase(showCaret);
     phase(() => showReport(true, sights[1]));
     phase(() => showSource(true, sights[0]));
-    phase(() => showTokens(true, sights[2]));
+    phase(() => (tokensLater ? null : showTokens(true, sights[2])));
     ignoredNote.hidden = !doc.ignoresRest;
     const lines = doc.kept.length;
     const { tokenCount, noticeCount } = doc;
@@ -1427,7 +1554,11 @@
     if (statusLine.textContent !== status) statusLine.textContent = status;
     showSize();
     showCounts();
-    showProblems();
+    if (large) showLater(tokensLater);
+    else {
+      cancelLater();
+      showProblems();
+    }
     showPlainReport();
     // Counted as shown once the browser has laid the page out: it is then
     // about to paint it.
@@ -1448,6 +1579,39 @@
       linkNote.textContent = `The program could not be put in the address: ${error}`;
       linkNote.hidden = false;
     }), text.length > 200000 ? 1000 : 0);
+  }
+  // The work left to when the page is idle, after an analysis of a large
+  // program is shown: the token view, when it was out of sight, and the
+  // problems list. The token view is marked busy meanwhile, and the list
+  // says that it is being made.
+  const DEFERRED_FROM = 100000;
+  let later = null;
+  function showLater(tokens) {
+    const work = { tokens: tokens || (later?.tokens ?? false) };
+    cancelLater();
+    if (work.tokens) {
+      tokensBuilt = null;
+      tokenArea.setAttribute('aria-busy', 'true');
+    }
+    if (problemsKey() !== problemsBuilt) problemSummary.textContent = 'Listing the unrecognised tokens…';
+    work.id = requestIdleCallback(() => {
+      later = null;
+      if (work.tokens) {
+        showTokens(true);
+        tokenArea.removeAttribute('aria-busy');
+      }
+      showProblems();
+    }, { timeout: 200 });
+    later = work;
+  }
+  function cancelLater() {
+    if (later === null) return;
+    cancelIdleCallback(later.id);
+    if (later.tokens) {
+      showTokens(true);
+      tokenArea.removeAttribute('aria-busy');
+    }
+    later = null;
   }
   // A large program's line: what the page does to stay usable at its size.
   function showSize() {
@@ -1549,7 +1713,10 @@
   }
 
   programArea.addEventListener('input', edited);
-  programArea.addEventListener('scroll', () => showSource(false));
+  // A scroll that comes with an edit (a paste scrolls to its end) is left
+  // to the frame that shows the edit's analysis, which builds the view where
+  // the text area is scrolled to then.
+  programArea.addEventListener('scroll', () => { if (drawing === null) showSource(false); });
   tokenArea.addEventListener('scroll', () => showTokens(false));
   reportArea.addEventListener('scroll', () => showReport(false));
   new ResizeObserver(() => {

@@ -1102,8 +1102,20 @@ async function settled(page) {
     const charWidth = probe.getBoundingClientRect().width / 100;
     probe.remove();
     const offset = first.getBoundingClientRect().left - (areaBox.left + 1 + 8 - area.scrollLeft) - Number(first.dataset.column) * charWidth;
-    return { atStart, from, text: row.textContent, offset, firstColumn: Number(first.dataset.column), tokenCount };
+    // The report's listing of the line, at the start and scrolled sideways.
+    const report = document.getElementById('report');
+    const reportRow = () => document.querySelector('#report .report-line[data-line="0"]');
+    const reportAtStart = { from: Number(reportRow().dataset.from), text: reportRow().textContent };
+    report.scrollLeft = 20000;
+    await frame();
+    const reportScrolled = { from: Number(reportRow().dataset.from), text: reportRow().textContent };
+    return { atStart, from, text: row.textContent, offset, firstColumn: Number(first.dataset.column), tokenCount, reportAtStart, reportScrolled };
   });
+  const listing = `Line[0].\t${line}`;
+  for (const [where, { from, text }] of [['at its start', built.reportAtStart], ['scrolled sideways', built.reportScrolled]]) {
+    check(text.length < 3000 && listing.slice(from, from + text.length) === text && (where === 'at its start') === (from === 0), name,
+      `${where}, the report's listing of the long line shows ${text.length} characters from ${from}: ${JSON.stringify(text.slice(0, 20))}`);
+  }
   check(built.atStart < 3000 && built.tokenCount < 1000, name, `${built.atStart} characters and ${built.tokenCount} tokens of the long line are built`);
   check(built.from > 0 && line.slice(built.from, built.from + built.text.length) === built.text, name,
     `scrolled sideways the line shows ${JSON.stringify(built.text.slice(0, 20))} from ${built.from}`);
