@@ -137,6 +137,37 @@ const scan* scanNumbered(int number) {
   return found == scans.end() ? nullptr : found->second.get();
 }
 
+// An array of a scan where it lies, and its number of entries.
+struct arrayView {
+  const void* data = nullptr;
+  std::size_t count = 0;
+};
+
+template <typename Array>
+arrayView viewOf(const Array& array) {
+  return {array.data(), array.size()};
+}
+
+arrayView arrayOf(int number, int which) {
+  const scan* const from = scanNumbered(number);
+  if (from == nullptr) return {};
+  const flatTokenTable& table = from->table;
+  switch (which) {
+    case 0: return viewOf(table.tokenStarts);
+    case 1: return viewOf(table.tokenLengths);
+    case 2: return viewOf(table.tokenCategories);
+    case 3: return viewOf(table.lineStarts);
+    case 4: return viewOf(table.lineFirstTokens);
+    case 7: return viewOf(from->noticeStarts);
+    case 8: return viewOf(from->notices);
+    case 9: return viewOf(from->reportStarts);
+    case 10: return viewOf(from->reports);
+    case 11: return viewOf(from->unrecognised);
+    case 12: return viewOf(from->categoryCounts);
+    default: return {};
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -183,42 +214,10 @@ void lexerRelease(int number) { scans.erase(number); }
 // Array which (0 to 12, see above) of scan number, and its number of
 // entries.
 const void* lexerArray(int number, int which) {
-  const scan* const from = scanNumbered(number);
-  if (from == nullptr) return nullptr;
-  const flatTokenTable& table = from->table;
-  switch (which) {
-    case 0: return table.tokenStarts.data();
-    case 1: return table.tokenLengths.data();
-    case 2: return table.tokenCategories.data();
-    case 3: return table.lineStarts.data();
-    case 4: return table.lineFirstTokens.data();
-    case 7: return from->noticeStarts.data();
-    case 8: return from->notices.data();
-    case 9: return from->reportStarts.data();
-    case 10: return from->reports.data();
-    case 11: return from->unrecognised.data();
-    case 12: return from->categoryCounts.data();
-    default: return nullptr;
-  }
+  return arrayOf(number, which).data;
 }
 std::size_t lexerArrayCount(int number, int which) {
-  const scan* const from = scanNumbered(number);
-  if (from == nullptr) return 0;
-  const flatTokenTable& table = from->table;
-  switch (which) {
-    case 0: return table.tokenStarts.size();
-    case 1: return table.tokenLengths.size();
-    case 2: return table.tokenCategories.size();
-    case 3: return table.lineStarts.size();
-    case 4: return table.lineFirstTokens.size();
-    case 7: return from->noticeStarts.size();
-    case 8: return from->notices.size();
-    case 9: return from->reportStarts.size();
-    case 10: return from->reports.size();
-    case 11: return from->unrecognised.size();
-    case 12: return from->categoryCounts.size();
-    default: return 0;
-  }
+  return arrayOf(number, which).count;
 }
 
 // The texts of tokens first to end (not included) of scan number, one

@@ -403,20 +403,10 @@ TEST(UnrecognisedReason, TrueOfEveryTokenOfRandomLines) {
 }
 
 TEST(UnrecognisedReason, TrueOfEveryTokenOfTheFixtures) {
-  namespace fs = std::filesystem;
-  const fs::path root = LEXER_SOURCE_DIR;
-  std::size_t files = 0;
-  for (const char* folder : {"tests/e2e/fixtures", "fuzz/corpus"}) {
-    std::error_code error;
-    if (!fs::is_directory(root / folder, error)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder, error)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::string text{std::istreambuf_iterator<char>(in), {}};
-      expectTrueReasons(text, entry.path().string());
-      ++files;
-    }
-  }
+  const std::size_t files = unit::forEachFixtureFile(
+      [](const std::filesystem::path& path, const std::string& text) {
+        expectTrueReasons(text, path.string());
+      });
   if (files == 0) GTEST_SKIP() << "the fixtures are not readable here";
 }
 

@@ -40,7 +40,8 @@ bool standardForcedByEnvironment() {
 class standardPlanesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (standardForcedByEnvironment()) lexer_internal::forceStandardPlanes(true);
+    if (standardForcedByEnvironment())
+      lexer_internal::forceStandardPlanes(true);
   }
 };
 const auto* const kEnvironment =
@@ -96,9 +97,9 @@ std::string differenceOf(std::string_view bytes,
   return "";
 }
 
-#define LEXER_NEED_SIMD_PLANES(simd)                                       \
-  if ((simd) == nullptr)                                                   \
-  GTEST_SKIP() << "no SIMD planes in this build or on this processor ("    \
+#define LEXER_NEED_SIMD_PLANES(simd)                                    \
+  if ((simd) == nullptr)                                                \
+  GTEST_SKIP() << "no SIMD planes in this build or on this processor (" \
                << lexer_internal::planesTarget() << ")"
 
 // Every pair of bytes, one after the other (so each byte also meets the
@@ -149,7 +150,8 @@ TEST(SimdPlanes, RandomBytes) {
     }
   }
   for (int k = 0; k < 4; ++k) {
-    ASSERT_EQ(differenceOf(randomBytes(lexer_internal::kBufferBytes), simd), "");
+    ASSERT_EQ(differenceOf(randomBytes(lexer_internal::kBufferBytes), simd),
+              "");
   }
 }
 
@@ -157,24 +159,15 @@ TEST(SimdPlanes, RandomBytes) {
 TEST(SimdPlanes, TheFixtures) {
   const auto simd = simdPlanes();
   LEXER_NEED_SIMD_PLANES(simd);
-  namespace fs = std::filesystem;
-  const fs::path root = LEXER_SOURCE_DIR;
-  std::size_t files = 0;
-  for (const char* folder : {"tests/e2e/fixtures", "fuzz/corpus"}) {
-    std::error_code error;
-    if (!fs::is_directory(root / folder, error)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder, error)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::string bytes{std::istreambuf_iterator<char>(in), {}};
-      for (char& c : bytes) {
-        if (c == '\n') c = '\0';
-      }
-      if (bytes.empty()) continue;
-      ASSERT_EQ(differenceOf(bytes, simd), "") << entry.path();
-      ++files;
-    }
-  }
+  const std::size_t files = unit::forEachFixtureFile(
+      [&simd](const std::filesystem::path& path, std::string bytes) {
+        for (char& c : bytes) {
+          if (c == '\n') c = '\0';
+        }
+        if (!bytes.empty()) {
+          EXPECT_EQ(differenceOf(bytes, simd), "") << path;
+        }
+      });
   if (files == 0) GTEST_SKIP() << "the fixtures are not readable here";
 }
 
@@ -202,9 +195,10 @@ TEST(SimdPlanes, ScanTextTheSameOnBothPaths) {
   LEXER_NEED_SIMD_PLANES(simd);
   std::mt19937 rng(3102);
   const char* const pieces[] = {
-      "x",  "display", "12.5", "\"a  b\"", "\"open", "<=", "=", "==", "&&",
-      "&",  "_z",      "a.b",  "@",       "\xC3\xA9", "\"\"", "x\"y\"",
-      " ",  "  ",      "\t",   "\n",      "\r\n",     "\r",   "" /* a NUL */};
+      "x",  "display",  "12.5", "\"a  b\"", "\"open", "<=",
+      "=",  "==",       "&&",   "&",        "_z",     "a.b",
+      "@",  "\xC3\xA9", "\"\"", "x\"y\"",   " ",      "  ",
+      "\t", "\n",       "\r\n", "\r",       "" /* a NUL */};
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   const auto randomText = [&](std::size_t size) {
     std::string text;
@@ -220,9 +214,10 @@ TEST(SimdPlanes, ScanTextTheSameOnBothPaths) {
     return text;
   };
   std::vector<std::size_t> sizes;
-  for (std::size_t size = 0; size < 3 * kBlockBytes; ++size) sizes.push_back(size);
-  for (const std::size_t buffer : {lexer_internal::kBufferBytes,
-                                   2 * lexer_internal::kBufferBytes}) {
+  for (std::size_t size = 0; size < 3 * kBlockBytes; ++size)
+    sizes.push_back(size);
+  for (const std::size_t buffer :
+       {lexer_internal::kBufferBytes, 2 * lexer_internal::kBufferBytes}) {
     for (std::size_t d = 0; d < 3; ++d) {
       sizes.push_back(buffer - d);
       sizes.push_back(buffer + d + 1);

@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -142,6 +146,30 @@ class CapturedOutputTest : public ::testing::Test {
   StreamCapture out{std::cout};
   StreamCapture err{std::cerr};
 };
+
+#ifdef LEXER_SOURCE_DIR
+// Calls visit(path, bytes) for each file of the end-to-end fixtures and of
+// the fuzz corpus, and gives the number of files read: none where the
+// source tree cannot be read (a cross build's tests run elsewhere).
+template <typename Visit>
+std::size_t forEachFixtureFile(Visit visit) {
+  namespace fs = std::filesystem;
+  const fs::path root = LEXER_SOURCE_DIR;
+  std::size_t files = 0;
+  for (const char* folder : {"tests/e2e/fixtures", "fuzz/corpus"}) {
+    std::error_code error;
+    if (!fs::is_directory(root / folder, error)) continue;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(root / folder, error)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      visit(entry.path(), std::string{std::istreambuf_iterator<char>(in), {}});
+      ++files;
+    }
+  }
+  return files;
+}
+#endif
 
 }  // namespace unit
 
