@@ -287,11 +287,21 @@ struct bitCursor {
   std::size_t index = 0;
   word bits = plane[0];
 
+  // Once a block's last bit is taken, the cursor steps to the next block
+  // without a branch (a branch there is missed at nearly every block end);
+  // the loop is left for blocks with no bit at all. The word after the
+  // plane's last block is read then, never used: a cursor walks the start
+  // plane, and the end plane follows it in the buffer's room.
   std::size_t next() {
     while (bits == 0) bits = plane[++index];
     const auto at = static_cast<std::size_t>(std::countr_zero(bits));
+    const std::size_t position = index * 64 + at;
     bits &= bits - 1;
-    return index * 64 + at;
+    const word following = plane[index + 1];
+    const bool done = bits == 0;
+    index += done;
+    bits = done ? following : bits;
+    return position;
   }
   void seek(std::size_t position) {
     index = position / 64;
