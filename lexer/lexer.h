@@ -240,9 +240,11 @@ LEXER_API bool scanText(const char* text, std::size_t size,
 // The text of a token of the table, as the report prints it and
 // scanProgram stores it: a string literal's white space as spaces, and the
 // closing quote an unterminated literal is given. `text` is the text the
-// table was scanned from. It reads the token's line up to the token (a
-// line with a NUL, or with a byte that joins a quote after it into its
-// token, is scanned again whole).
+// table was scanned from. It reads the token's own bytes, and, for a token
+// that begins with a double quote or ends its line, its line up to it, to
+// count the quotes before it; only when that quote closes a literal (on a
+// line with a byte that joins a quote after it into its token) is the line
+// scanned again whole.
 LEXER_API std::string tokenText(const char* text, const flatTokenTable& table,
                                 std::size_t token);
 

@@ -330,6 +330,11 @@ bool isOddLine(std::string_view line) {
   return false;
 }
 
+// Whether the n bytes at p hold an odd number of double quotes.
+bool oddQuotes(const char* p, std::size_t n) {
+  return std::count(p, p + n, '"') % 2 != 0;
+}
+
 // The text of a token of an ordinary line: its bytes, a string literal's
 // white space as spaces and its closing quote added when the line leaves
 // it open. Returns a view of the text itself, or of `scratch`.
@@ -390,18 +395,39 @@ bool scanText(const char* text, std::size_t size, lineEndRule lineEnds,
 
 std::string tokenText(const char* text, const flatTokenTable& table,
                       std::size_t token) {
-  // Only what stands before a token, and the byte after it, bears on its
-  // text: the line is read that far, and rescanned only when it is odd.
-  const std::size_t line = lineOfToken(table, token);
-  const std::string_view bytes = linesOf(text, table)[line];
+  // The spaced line the tokens are cut from copies a token's bytes, but for
+  // a string literal's white space (one space each), the closing quote given
+  // to an unterminated literal, and the spaces and runs of blanks of a
+  // token that opens at a quote closing a literal: that only when a byte
+  // joined the literal's opening quote into its token, which the planes
+  // leave to the slow path. Whether a quote opens or closes a literal, and
+  // whether the line ends inside one, is the number of quotes before it in
+  // its line: that, and no more, is read of the line.
   const std::size_t start = table.tokenStarts[token];
-  const std::size_t end = start + table.tokenLengths[token];
-  const std::size_t lineStart = table.lineStarts[line];
-  const std::size_t seen = std::min(end + 1 - lineStart, bytes.size());
+  const std::size_t length = table.tokenLengths[token];
+  const char* const bytes = text + start;
+  // A token of no byte is that closing quote, standing alone.
+  if (length == 0) return std::string(1, '"');
+  const std::size_t line = lineOfToken(table, token);
+  const char* const lineBytes = text + table.lineStarts[line];
+  if (bytes[0] != '"') {
+    // Its bytes, ended by a blank, a separating space or the line's end;
+    // at the end of a line left inside a literal, with the closing quote.
+    std::string out(bytes, length);
+    const std::size_t end = start + length;
+    const bool endsLine =
+        end == linesOf(text, table).contentEnd(line) || text[end] == '\0';
+    if (endsLine && oddQuotes(lineBytes, static_cast<std::size_t>(
+                                             text + end - lineBytes))) {
+      out += '"';
+    }
+    return out;
+  }
   std::string out;
-  if (!isOddLine(bytes.substr(0, seen))) {
-    const std::string_view ordinary =
-        ordinaryText({text + start, end - start}, out);
+  if (!oddQuotes(lineBytes, static_cast<std::size_t>(bytes - lineBytes))) {
+    // Its quote opens a literal, which runs to the next quote or the line's
+    // end, every byte copied.
+    const std::string_view ordinary = ordinaryText({bytes, length}, out);
     if (ordinary.data() != out.data()) out.assign(ordinary);
     return out;
   }

@@ -78,13 +78,6 @@ std::size_t headingSize(std::size_t index) {
   return heading.size();
 }
 
-bool hasQuote(const char* text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] == '"') return true;
-  }
-  return false;
-}
-
 // Each line's number of unrecognised tokens, the counts by category, and
 // the notices and blocks of every line when asked for.
 void fillFromTable(scan& into, bool withReports) {
@@ -116,20 +109,6 @@ void fillFromTable(scan& into, bool withReports) {
   }
   into.noticeStarts.push_back(static_cast<std::uint32_t>(into.notices.size()));
   into.reportStarts.push_back(static_cast<std::uint32_t>(into.reports.size()));
-}
-
-// Appends the text of token k of the scan, as the report prints it.
-void appendTokenText(const scan& from, std::size_t k, std::string& into) {
-  const char* const text = from.input.data();
-  const char* const start = text + from.table.tokenStarts[k];
-  const std::size_t length = from.table.tokenLengths[k];
-  // Only a string literal's text differs from the bytes it covers, and a
-  // token without a double quote is none.
-  if (length > 0 && !hasQuote(start, length)) {
-    into.append(start, length);
-  } else {
-    into += tokenText(text, from.table, k);
-  }
 }
 
 const scan* scanNumbered(int number) {
@@ -233,7 +212,7 @@ const char* lexerTokenTexts(int number, std::size_t first, std::size_t end) {
   resultStarts.reserve(end - first + 1);
   for (std::size_t k = first; k < end; ++k) {
     resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
-    appendTokenText(*from, k, result);
+    result += tokenText(from->input.data(), from->table, k);
   }
   resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
   return result.data();

@@ -146,7 +146,8 @@ inline std::string mismatch(std::string_view text, lineEndRule rule,
         why << "scanProgram differs from the reference at token " << j;
         return why.str();
       }
-      // tokenText reads its line up to the token: on long lines, some.
+      // tokenText counts the quotes of its line before a token that
+      // begins with one: on long lines, some.
       const bool sampled = expected.size() < 512 || j < 64 ||
                            j + 64 > expected.size() || j % 61 == 0;
       if (sampled && tokenText(data, table, k) != expected[j].text) {
