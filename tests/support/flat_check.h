@@ -6,6 +6,7 @@
 #ifndef LEXER_TESTS_FLAT_CHECK_H
 #define LEXER_TESTS_FLAT_CHECK_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <iostream>
@@ -80,6 +81,34 @@ class quietCout {
   std::ostringstream sink;
   std::streambuf* old;
 };
+
+// Empty when two tables hold the same five arrays, else the first array
+// that differs and its first differing row, or the rows each has.
+inline std::string tableDifference(const flatTokenTable& a,
+                                   const flatTokenTable& b) {
+  std::ostringstream why;
+  const auto differs = [&why](const char* name, const auto& x, const auto& y) {
+    if (x == y) return false;
+    const std::size_t common = std::min(x.size(), y.size());
+    std::size_t row = 0;
+    while (row < common && x[row] == y[row]) ++row;
+    why << name;
+    if (row < common) {
+      why << " differ at row " << row << ": " << +x[row] << " and " << +y[row];
+    } else {
+      why << " have " << x.size() << " and " << y.size() << " rows";
+    }
+    return true;
+  };
+  if (differs("tokenStarts", a.tokenStarts, b.tokenStarts) ||
+      differs("tokenLengths", a.tokenLengths, b.tokenLengths) ||
+      differs("tokenCategories", a.tokenCategories, b.tokenCategories) ||
+      differs("lineStarts", a.lineStarts, b.lineStarts) ||
+      differs("lineFirstTokens", a.lineFirstTokens, b.lineFirstTokens)) {
+    return why.str();
+  }
+  return {};
+}
 
 // Empty when `table`, filled by scanText from the text, agrees with the
 // reference and with scanProgram; else what differs first.
