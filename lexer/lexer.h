@@ -248,6 +248,16 @@ LEXER_API bool scanText(const char* text, std::size_t size,
 LEXER_API std::string tokenText(const char* text, const flatTokenTable& table,
                                 std::size_t token);
 
+// Appends to `out` the texts of tokens first up to end (not included) of
+// the table (first <= end <= tokenCount()), one after the other, each as
+// tokenText gives it, and pushes onto `starts` where each begins in `out`.
+// For many tokens of a line it counts the line's quotes once, where
+// tokenText counts them up to each token that begins with a quote.
+LEXER_API void appendTokenTexts(const char* text, const flatTokenTable& table,
+                                std::size_t first, std::size_t end,
+                                std::string& out,
+                                std::vector<std::size_t>& starts);
+
 // Appends to `out` the notices that scanProgram writes on std::cout for the
 // unrecognised tokens of one line of the table, the same bytes: for each, a
 // line feed, "[", the token's text, "]" and a line feed.

@@ -27,8 +27,8 @@
 //      (bytes)
 //   11 each line's number of unrecognised tokens (uint32)
 //   12 the scan's number of tokens of each category, by code (uint32)
-// The texts of a line's tokens, as the report prints them (tokenText), are
-// made when the page asks for them (lexerTokenTexts), from the scan's copy
+// The texts of a line's tokens, as the report prints them (appendTokenTexts),
+// are made when the page asks for them (lexerTokenTexts), from the scan's copy
 // of its input: the page shows few lines at a time. The labels, the
 // headings of report blocks and the reason why a token is unrecognised
 // are asked for one by one. Every lexical decision, every
@@ -50,6 +50,7 @@ std::unique_ptr<char[]> input;
 std::size_t inputCapacity = 0;
 std::string result;
 std::vector<std::uint32_t> resultStarts;
+std::vector<std::size_t> textStarts;  // appendTokenTexts's, made resultStarts
 
 // The number of category codes, the last one that of an unrecognised token.
 constexpr std::size_t CATEGORY_CODES = UNKNOWN + 1;
@@ -209,11 +210,10 @@ const char* lexerTokenTexts(int number, std::size_t first, std::size_t end) {
   result.clear();
   resultStarts.clear();
   if (from == nullptr || first > end || end > from->table.tokenCount()) return nullptr;
-  resultStarts.reserve(end - first + 1);
-  for (std::size_t k = first; k < end; ++k) {
-    resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
-    result += tokenText(from->input.data(), from->table, k);
-  }
+  textStarts.clear();
+  textStarts.reserve(end - first);
+  appendTokenTexts(from->input.data(), from->table, first, end, result, textStarts);
+  resultStarts.assign(textStarts.begin(), textStarts.end());
   resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
   return result.data();
 }

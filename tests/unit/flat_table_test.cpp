@@ -241,7 +241,7 @@ TEST(FlatTable, TokenTextsOfOddLines) {
 // stands alone, as the middle line of a text (its line end a CRLF, or a
 // lone carriage return for ANY_LINE_END), and after a prefix on its own
 // line longer than the scan's buffer: every token's text is the one given
-// and scanProgram's string.
+// and scanProgram's string, and appendTokenTexts gives those of a range.
 TEST(FlatTable, TokenTextsAgainstScanProgram) {
   struct textCase {
     std::string line;
@@ -331,6 +331,26 @@ TEST(FlatTable, TokenTextsAgainstScanProgram) {
         for (std::size_t j = from; j < tokens[i].size(); ++j) {
           EXPECT_EQ(tokenText(text.data(), table, first + j), tokens[i][j])
               << what << " line " << i << " token " << j;
+        }
+      }
+      // Every range of the last 10 tokens at once, across lines too.
+      const std::size_t count = table.tokenCount();
+      const std::size_t low = count > 10 ? count - 10 : 0;
+      std::vector<std::string> texts;
+      for (std::size_t k = low; k < count; ++k) texts.push_back(tokenText(text.data(), table, k));
+      for (std::size_t first = low; first <= count; ++first) {
+        for (std::size_t end = first; end <= count; ++end) {
+          std::string out = "old";
+          std::vector<std::size_t> starts = {7};
+          appendTokenTexts(text.data(), table, first, end, out, starts);
+          std::string wanted = "old";
+          std::vector<std::size_t> wantedStarts = {7};
+          for (std::size_t k = first; k < end; ++k) {
+            wantedStarts.push_back(wanted.size());
+            wanted += texts[k - low];
+          }
+          ASSERT_EQ(out, wanted) << what << " tokens " << first << " to " << end;
+          ASSERT_EQ(starts, wantedStarts) << what << " tokens " << first << " to " << end;
         }
       }
       const std::vector<std::string>& got = tokens[f.line];
