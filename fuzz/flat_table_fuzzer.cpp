@@ -46,11 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     lexer_internal::forceStandardPlanes(true);
     FUZZ_CHECK(scanText(copy.data(), text.size(), rule, byStandard));
     lexer_internal::forceStandardPlanes(false);
-    FUZZ_CHECK(bySimd.tokenStarts == byStandard.tokenStarts &&
-               bySimd.tokenLengths == byStandard.tokenLengths &&
-               bySimd.tokenCategories == byStandard.tokenCategories &&
-               bySimd.lineStarts == byStandard.lineStarts &&
-               bySimd.lineFirstTokens == byStandard.lineFirstTokens);
+    const std::string why = flatCheck::tableDifference(bySimd, byStandard);
+    if (!why.empty()) std::printf("by the standard planes: %s\n", why.c_str());
+    FUZZ_CHECK(why.empty());
   }
 #endif
   return 0;

@@ -240,11 +240,23 @@ LEXER_API bool scanText(const char* text, std::size_t size,
 // The text of a token of the table, as the report prints it and
 // scanProgram stores it: a string literal's white space as spaces, and the
 // closing quote an unterminated literal is given. `text` is the text the
-// table was scanned from. It reads the token's line up to the token (a
-// line with a NUL, or with a byte that joins a quote after it into its
-// token, is scanned again whole).
+// table was scanned from. It reads the token's own bytes, and, for a token
+// that begins with a double quote or ends its line, its line up to it, to
+// count the quotes before it; only when that quote closes a literal (on a
+// line with a byte that joins a quote after it into its token) is the line
+// scanned again whole.
 LEXER_API std::string tokenText(const char* text, const flatTokenTable& table,
                                 std::size_t token);
+
+// Appends to `out` the texts of tokens first up to end (not included) of
+// the table (first <= end <= tokenCount()), one after the other, each as
+// tokenText gives it, and pushes onto `starts` where each begins in `out`.
+// For many tokens of a line it counts the line's quotes once, where
+// tokenText counts them up to each token that begins with a quote.
+LEXER_API void appendTokenTexts(const char* text, const flatTokenTable& table,
+                                std::size_t first, std::size_t end,
+                                std::string& out,
+                                std::vector<std::size_t>& starts);
 
 // Appends to `out` the notices that scanProgram writes on std::cout for the
 // unrecognised tokens of one line of the table, the same bytes: for each, a

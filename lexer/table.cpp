@@ -330,6 +330,11 @@ bool isOddLine(std::string_view line) {
   return false;
 }
 
+// Whether the n bytes at p hold an odd number of double quotes.
+bool oddQuotes(const char* p, std::size_t n) {
+  return std::count(p, p + n, '"') % 2 != 0;
+}
+
 // The text of a token of an ordinary line: its bytes, a string literal's
 // white space as spaces and its closing quote added when the line leaves
 // it open. Returns a view of the text itself, or of `scratch`.
@@ -365,6 +370,70 @@ void visitTexts(const char* text, const flatTokenTable& table,
   }
 }
 
+// Whether the quotes of a line before its tokens are odd in number,
+// counted as far as the tokens asked for in order need and no further.
+struct quotesBefore {
+  const char* counted = nullptr;  // up to here; null: none yet
+  bool odd = false;
+
+  bool before(const char* lineStart, const char* at) {
+    if (counted == nullptr) counted = lineStart;
+    odd = odd != oddQuotes(counted, static_cast<std::size_t>(at - counted));
+    counted = at;
+    return odd;
+  }
+};
+
+// Appends the text of a token of `line` as tokenText gives it. The spaced
+// line the tokens are cut from copies a token's bytes, but for a string
+// literal's white space (one space each), the closing quote given to an
+// unterminated literal, and the spaces and runs of blanks of a token that
+// opens at a quote closing a literal: that only when a byte joined the
+// literal's opening quote into its token, which the planes leave to the
+// slow path. Whether a quote opens or closes a literal, and whether the
+// line ends inside one, is the number of quotes before it in its line:
+// that, and no more, is read of the line. `spaced` keeps the line's texts
+// by the slow path once a token needs them.
+void appendTextOf(const char* text, const flatTokenTable& table,
+                  std::size_t token, std::size_t line, quotesBefore& quotes,
+                  std::vector<std::string>& spaced, std::string& out) {
+  const std::size_t start = table.tokenStarts[token];
+  const std::size_t length = table.tokenLengths[token];
+  const char* const bytes = text + start;
+  const char* const lineBytes = text + table.lineStarts[line];
+  // A token of no byte is that closing quote, standing alone.
+  if (length == 0) {
+    out += '"';
+    return;
+  }
+  if (bytes[0] != '"') {
+    // Its bytes, ended by a blank, a separating space or the line's end;
+    // at the end of a line left inside a literal, with the closing quote.
+    out.append(bytes, length);
+    const std::size_t end = start + length;
+    const bool endsLine =
+        end == linesOf(text, table).contentEnd(line) || text[end] == '\0';
+    if (endsLine &&
+        quotes.before(lineBytes, bytes) != oddQuotes(bytes, length)) {
+      out += '"';
+    }
+    return;
+  }
+  if (!quotes.before(lineBytes, bytes)) {
+    // Its quote opens a literal, which runs to the next quote or the line's
+    // end, every byte copied.
+    std::string scratch;
+    out += ordinaryText({bytes, length}, scratch);
+    return;
+  }
+  if (spaced.empty()) {
+    visitTexts(text, table, line, [&spaced](std::size_t, std::string_view t) {
+      spaced.emplace_back(t);
+    });
+  }
+  out += spaced[token - table.lineFirstTokens[line]];
+}
+
 }  // namespace
 
 bool scanText(const char* text, std::size_t size, lineEndRule lineEnds,
@@ -390,25 +459,29 @@ bool scanText(const char* text, std::size_t size, lineEndRule lineEnds,
 
 std::string tokenText(const char* text, const flatTokenTable& table,
                       std::size_t token) {
-  // Only what stands before a token, and the byte after it, bears on its
-  // text: the line is read that far, and rescanned only when it is odd.
-  const std::size_t line = lineOfToken(table, token);
-  const std::string_view bytes = linesOf(text, table)[line];
-  const std::size_t start = table.tokenStarts[token];
-  const std::size_t end = start + table.tokenLengths[token];
-  const std::size_t lineStart = table.lineStarts[line];
-  const std::size_t seen = std::min(end + 1 - lineStart, bytes.size());
   std::string out;
-  if (!isOddLine(bytes.substr(0, seen))) {
-    const std::string_view ordinary =
-        ordinaryText({text + start, end - start}, out);
-    if (ordinary.data() != out.data()) out.assign(ordinary);
-    return out;
-  }
-  visitTexts(text, table, line, [&](std::size_t k, std::string_view spaced) {
-    if (k == token) out.assign(spaced);
-  });
+  quotesBefore quotes;
+  std::vector<std::string> spaced;
+  appendTextOf(text, table, token, lineOfToken(table, token), quotes, spaced,
+               out);
   return out;
+}
+
+void appendTokenTexts(const char* text, const flatTokenTable& table,
+                      std::size_t first, std::size_t end, std::string& out,
+                      std::vector<std::size_t>& starts) {
+  quotesBefore quotes;
+  std::vector<std::string> spaced;
+  std::size_t line = first < end ? lineOfToken(table, first) : 0;
+  for (std::size_t k = first; k < end; ++k) {
+    if (k >= table.lineTokenEnd(line)) {
+      line = lineOfToken(table, k);
+      quotes = quotesBefore();
+      spaced.clear();
+    }
+    starts.push_back(out.size());
+    appendTextOf(text, table, k, line, quotes, spaced, out);
+  }
 }
 
 void appendNotices(const char* text, const flatTokenTable& table,

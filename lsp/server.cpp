@@ -375,15 +375,13 @@ int hexUnit(const char* p, const char* end) {
 // `to`, by the rules of the JSON parser used for the rest of the message;
 // returns the end of what it wrote, or null for anything the parser would
 // reject (a control character, an unknown escape, a surrogate out of its
-// pair, ill-formed UTF-8). With `to` null it only checks. `to` may be p
+// pair, ill-formed UTF-8), having written part of it. `to` may be p
 // itself or before it: a string's text is never longer than its escapes.
 char* decodeString(const char* p, const char* end, char* to) {
   char* out = to;
-  const auto emit = [&out](char c) {
-    if (out != nullptr) *out++ = c;
-  };
+  const auto emit = [&out](char c) { *out++ = c; };
   const auto copy = [&out](const char* from, const char* upTo) {
-    if (out == nullptr || from == upTo) return;
+    if (from == upTo) return;
     std::memmove(out, from, static_cast<std::size_t>(upTo - from));
     out += upTo - from;
   };
@@ -479,20 +477,26 @@ char* decodeString(const char* p, const char* end, char* to) {
     run = p;
   }
   copy(run, end);
-  return out != nullptr ? out : const_cast<char*>(end);
+  return out;
 }
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The message with its long string values taken out: each stands as ""
 // in `rest`, and is in `values`, decoded, with its place among all the
-// message's string values (keys not counted) in text order. A long
-// string the parser would reject is left in place, for the parser to
-// reject. Keys stay where they are.
+// message's string values (keys not counted) in text order. Keys stay
+// where they are. A long string is taken whatever it holds, and its one
+// reading, the decoding, tells whether the parser would take it: one it
+// would reject stands in `rest` as `"` and a control character, which the
+// parser rejects at once, so that the parse fails where it would have met
+// the string, after the same events.
 struct takenStrings {
   std::string rest;
   std::vector<std::pair<std::size_t, std::string>> values;
   std::vector<std::pair<std::size_t, std::size_t>> slices;  // of each in the body, between its quotes
+  std::vector<std::size_t> places;  // of each "" in rest
+
+  void refuse(std::size_t i) { rest[places[i] + 1] = '\x01'; }
 };
 
 // Decodes the long strings found: each into a string of its own, but the
@@ -509,12 +513,19 @@ void decodeTaken(const std::string& body, std::string* release, takenStrings& ta
     std::string& value = taken.values[i].second;
     value.resize(to - from);
     const char* const written = decodeString(body.data() + from, body.data() + to, value.data());
+    if (written == nullptr) {
+      taken.refuse(i);
+      continue;
+    }
     value.resize(static_cast<std::size_t>(written - value.data()));
   }
   if (release == nullptr) return;
   const auto [from, to] = taken.slices[longest];
   char* const start = release->data();
   const char* const written = decodeString(start + from, start + to, start);
+  // Refused, the body is left as the decoding left it: nothing reads it
+  // again.
+  if (written == nullptr) return taken.refuse(longest);
   release->resize(static_cast<std::size_t>(written - start));
   taken.values[longest].second.swap(*release);
 }
@@ -543,8 +554,9 @@ void takeLongStrings(const std::string& body, takenStrings& taken) {
     while (after < end && isJsonSpace(*after)) ++after;
     at = close + 1;
     if (after < end && *after == ':') continue;  // a key
-    if (static_cast<std::size_t>(close - open - 1) >= kLongString && decodeString(open + 1, close, nullptr) != nullptr) {
+    if (static_cast<std::size_t>(close - open - 1) >= kLongString) {
       taken.rest.append(copied, open);
+      taken.places.push_back(taken.rest.size());
       taken.rest += "\"\"";
       copied = close + 1;
       taken.values.emplace_back(ordinal, std::string());

@@ -27,8 +27,8 @@
 //      (bytes)
 //   11 each line's number of unrecognised tokens (uint32)
 //   12 the scan's number of tokens of each category, by code (uint32)
-// The texts of a line's tokens, as the report prints them (tokenText), are
-// made when the page asks for them (lexerTokenTexts), from the scan's copy
+// The texts of a line's tokens, as the report prints them (appendTokenTexts),
+// are made when the page asks for them (lexerTokenTexts), from the scan's copy
 // of its input: the page shows few lines at a time. The labels, the
 // headings of report blocks and the reason why a token is unrecognised
 // are asked for one by one. Every lexical decision, every
@@ -50,6 +50,7 @@ std::unique_ptr<char[]> input;
 std::size_t inputCapacity = 0;
 std::string result;
 std::vector<std::uint32_t> resultStarts;
+std::vector<std::size_t> textStarts;  // appendTokenTexts's, made resultStarts
 
 // The number of category codes, the last one that of an unrecognised token.
 constexpr std::size_t CATEGORY_CODES = UNKNOWN + 1;
@@ -76,13 +77,6 @@ std::size_t headingSize(std::size_t index) {
   std::string heading;
   appendLineReport("", empty, 0, index, heading);
   return heading.size();
-}
-
-bool hasQuote(const char* text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (text[i] == '"') return true;
-  }
-  return false;
 }
 
 // Each line's number of unrecognised tokens, the counts by category, and
@@ -116,20 +110,6 @@ void fillFromTable(scan& into, bool withReports) {
   }
   into.noticeStarts.push_back(static_cast<std::uint32_t>(into.notices.size()));
   into.reportStarts.push_back(static_cast<std::uint32_t>(into.reports.size()));
-}
-
-// Appends the text of token k of the scan, as the report prints it.
-void appendTokenText(const scan& from, std::size_t k, std::string& into) {
-  const char* const text = from.input.data();
-  const char* const start = text + from.table.tokenStarts[k];
-  const std::size_t length = from.table.tokenLengths[k];
-  // Only a string literal's text differs from the bytes it covers, and a
-  // token without a double quote is none.
-  if (length > 0 && !hasQuote(start, length)) {
-    into.append(start, length);
-  } else {
-    into += tokenText(text, from.table, k);
-  }
 }
 
 const scan* scanNumbered(int number) {
@@ -230,11 +210,10 @@ const char* lexerTokenTexts(int number, std::size_t first, std::size_t end) {
   result.clear();
   resultStarts.clear();
   if (from == nullptr || first > end || end > from->table.tokenCount()) return nullptr;
-  resultStarts.reserve(end - first + 1);
-  for (std::size_t k = first; k < end; ++k) {
-    resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
-    appendTokenText(*from, k, result);
-  }
+  textStarts.clear();
+  textStarts.reserve(end - first);
+  appendTokenTexts(from->input.data(), from->table, first, end, result, textStarts);
+  resultStarts.assign(textStarts.begin(), textStarts.end());
   resultStarts.push_back(static_cast<std::uint32_t>(result.size()));
   return result.data();
 }

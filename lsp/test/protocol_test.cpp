@@ -661,6 +661,62 @@ TEST(LongStrings, TakeTheirPlacesAmongKeysAndOtherValues) {
   EXPECT_TRUE(shut);
 }
 
+// A long string the decoding refuses refuses the message as the parser
+// would refuse the same message with the string short (then read by the
+// parser): among other long strings, the longest or not, and before or
+// after a nesting too deep; the body lent or handed over.
+TEST(LongStrings, RefusedWhereTheParserRefusesThem) {
+  std::string deep, shallow;
+  for (int i = 0; i < 600; ++i) deep += '[';
+  for (int i = 0; i < 600; ++i) shallow += ']';
+  const std::string valid(7000, 'v');
+  const struct {
+    const char* name;
+    std::string before, after;  // around the refused string, between its quotes
+    int code;
+  } cases[] = {
+      {"after a longer one", R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"x":")" + valid + valid + R"(","y":")",
+       R"("}})", -32700},
+      {"the longest, after one", R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"x":")" + valid + R"(","y":")",
+       R"("}})", -32700},
+      {"before a longer one", R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"y":")",
+       R"(","x":")" + valid + valid + R"("}})", -32700},
+      {"after a nesting too deep", R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"x":")" + valid + R"(","y":)" + deep + "\"",
+       "\"" + shallow + "}}", -32600},
+      {"before a nesting too deep", R"({"jsonrpc":"2.0","id":5,"method":"textDocument/hover","params":{"y":")",
+       R"(","x":)" + deep + '"' + valid + '"' + shallow + "}}", -32700},
+  };
+  std::string filler;
+  while (filler.size() < 5000) filler += R"(x = \"a\" + 1;\n)";
+  for (const auto& c : cases) {
+    std::vector<json> answers[2];
+    for (const bool isLong : {false, true}) {
+      const std::string body = c.before + (isLong ? filler + "\x01" + filler : std::string("a\x01")) + c.after;
+      ASSERT_TRUE(json::parse(body, nullptr, false).is_discarded()) << c.name << ": the case itself";
+      for (const bool handed : {false, true}) {
+        std::ostringstream out, log;
+        lexer_lsp::server server(out, log);
+        server.handle(initialize().dump());
+        if (handed)
+          server.handle(std::string(body));
+        else
+          server.handle(body);
+        server.handle(request(6, "shutdown", nullptr).dump());
+        const std::vector<json> messages = messagesOf(out.str());
+        ASSERT_GE(messages.size(), 3u) << c.name << (isLong ? ", long" : ", short") << (handed ? ", handed over" : "");
+        EXPECT_EQ(messages[messages.size() - 2]["error"]["code"], c.code)
+            << c.name << (isLong ? ", long" : ", short") << (handed ? ", handed over" : "");
+        if (handed) {
+          EXPECT_EQ(messages, answers[isLong]) << c.name << (isLong ? ", long" : ", short");
+        } else {
+          answers[isLong] = messages;
+        }
+      }
+    }
+    EXPECT_EQ(answers[1], answers[0]) << c.name;
+  }
+}
+
 TEST(BadInput, CapabilitiesOfTheWrongTypeAreIgnored) {
   const json capabilities[] = {
       {{"general", json::array()}},

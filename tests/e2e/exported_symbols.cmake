@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Run with cmake -P by the e2e.library.exports test: the shared library in
-# LIBRARY must export the twelve functions of the public header and nothing
+# LIBRARY must export the thirteen functions of the public header and nothing
 # else of ours. Instances of standard library templates that the compiler
 # makes visible are not ours and are passed over.
 #   FORMAT=ELF  NM is the toolchain's nm; its dynamic symbol table is read
@@ -69,6 +69,7 @@ endif()
 set(expected
   "T appendLineReport"
   "T appendNotices"
+  "T appendTokenTexts"
   "T categoryLabel"
   "T classifyTokens"
   "T printLexicalInfo"
@@ -118,4 +119,4 @@ if(NOT exported STREQUAL expected)
                       "--- every exported symbol, demangled:\n${symbols_shown}")
 endif()
 list(LENGTH passed_over n)
-message(STATUS "the twelve functions of the API exported, ${n} standard library symbols passed over")
+message(STATUS "the thirteen functions of the API exported, ${n} standard library symbols passed over")

@@ -6,6 +6,7 @@
 #ifndef LEXER_TESTS_FLAT_CHECK_H
 #define LEXER_TESTS_FLAT_CHECK_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <iostream>
@@ -81,6 +82,34 @@ class quietCout {
   std::streambuf* old;
 };
 
+// Empty when two tables hold the same five arrays, else the first array
+// that differs and its first differing row, or the rows each has.
+inline std::string tableDifference(const flatTokenTable& a,
+                                   const flatTokenTable& b) {
+  std::ostringstream why;
+  const auto differs = [&why](const char* name, const auto& x, const auto& y) {
+    if (x == y) return false;
+    const std::size_t common = std::min(x.size(), y.size());
+    std::size_t row = 0;
+    while (row < common && x[row] == y[row]) ++row;
+    why << name;
+    if (row < common) {
+      why << " differ at row " << row << ": " << +x[row] << " and " << +y[row];
+    } else {
+      why << " have " << x.size() << " and " << y.size() << " rows";
+    }
+    return true;
+  };
+  if (differs("tokenStarts", a.tokenStarts, b.tokenStarts) ||
+      differs("tokenLengths", a.tokenLengths, b.tokenLengths) ||
+      differs("tokenCategories", a.tokenCategories, b.tokenCategories) ||
+      differs("lineStarts", a.lineStarts, b.lineStarts) ||
+      differs("lineFirstTokens", a.lineFirstTokens, b.lineFirstTokens)) {
+    return why.str();
+  }
+  return {};
+}
+
 // Empty when `table`, filled by scanText from the text, agrees with the
 // reference and with scanProgram; else what differs first.
 inline std::string mismatch(std::string_view text, lineEndRule rule,
@@ -146,7 +175,8 @@ inline std::string mismatch(std::string_view text, lineEndRule rule,
         why << "scanProgram differs from the reference at token " << j;
         return why.str();
       }
-      // tokenText reads its line up to the token: on long lines, some.
+      // tokenText counts the quotes of its line before a token that
+      // begins with one: on long lines, some.
       const bool sampled = expected.size() < 512 || j < 64 ||
                            j + 64 > expected.size() || j % 61 == 0;
       if (sampled && tokenText(data, table, k) != expected[j].text) {

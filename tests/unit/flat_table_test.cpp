@@ -236,6 +236,132 @@ TEST(FlatTable, TokenTextsOfOddLines) {
   }
 }
 
+// tokenText reads a token's bytes, and of its line only the quotes before
+// a token that begins with one or ends the line. Each line of the table
+// stands alone, as the middle line of a text (its line end a CRLF, or a
+// lone carriage return for ANY_LINE_END), and after a prefix on its own
+// line longer than the scan's buffer: every token's text is the one given
+// and scanProgram's string, and appendTokenTexts gives those of a range.
+TEST(FlatTable, TokenTextsAgainstScanProgram) {
+  struct textCase {
+    std::string line;
+    std::vector<std::string> texts;
+  };
+  using namespace std::string_literals;
+  const std::vector<textCase> cases = {
+      // Ordinary lines: literals, closed or not, blanks in them.
+      {"\"a  b\" x", {"\"a  b\"", "x"}},
+      {"\"a\tb", {"\"a b\""}},
+      {"\"a\rb\" \"c\vd", {"\"a b\"", "\"c d\""}},
+      {"\"", {"\"\""}},
+      {"x \"", {"x", "\"\""}},
+      {"x\"", {"x", "\"\""}},
+      {"a\"b", {"a", "\"b\""}},
+      {"\"a@\" b", {"\"a@\"", "b"}},  // a joining byte inside a literal
+      {"\"a\" b", {"\"a\"", "b"}},
+      {"\"lit\"  y", {"\"lit\"", "y"}},
+      // A byte that joins a quote into its token, before or after the
+      // token asked for: the literal's blanks then split it, the line's end
+      // gives the last piece the closing quote, or one of no byte.
+      {"@\"a b", {"@\"a", "b\""}},
+      {"@\"a b c", {"@\"a", "b", "c\""}},
+      {"'\"x y\"", {"'\"x", "y\""}},
+      {"_\"", {"_\"\""}},
+      {"y_\"a b   ", {"y", "_\"a", "b", "\""}},
+      {"x = \"lit\" @\"a", {"x", "=", "\"lit\"", "@\"a\""}},
+      {"#\"\" \"\"", {"#\"\"", "\"\""}},
+      {"@\"x\" \"a  b\" y", {"@\"x\"", "\"a  b\"", "y"}},
+      {"@\"a\"b\" c d", {"@\"a\"b", "\" c d\""}},
+      // ... and a token that begins at the quote closing such a literal:
+      // outside a literal from there, its blanks one space, separating
+      // spaces added.
+      {"@\"a \"b+c", {"@\"a", "\"b + c "}},
+      {"@\"a \"b  c\"d", {"@\"a", "\"b c \"", "d\""}},
+      {"\"lit\"  y @\"a b \"c  d\"", {"\"lit\"", "y", "@\"a", "b", "\"c d \"", "\""}},
+      {"@\"a \"  ", {"@\"a", "\" "}},
+      {"@\"a \" b  \"c d", {"@\"a", "\" b \"", "c", "d\""}},
+      {"@\"a  \"b\"", {"@\"a", "\"b \"", "\""}},
+      {"@\"a b \"c \"d e", {"@\"a", "b", "\"c \"", "d", "e\""}},
+      // A NUL ends what is seen of its line.
+      {"x\0\"y"s, {"x"}},
+      {"\"ab\0c"s, {"\"ab\""}},
+      {"@\"a b\0c\""s, {"@\"a", "b\""}},
+      {"\"a\"\0 b"s, {"\"a\""}},
+  };
+  const std::string longPrefix = [] {
+    std::string prefix;
+    while (prefix.size() <= lexer_internal::kBufferBytes) prefix += "\"q  r\" ";
+    return prefix;
+  }();
+  struct framing {
+    const char* name;
+    std::string before, after;
+    lineEndRule rule;
+    std::size_t line;
+  };
+  const std::vector<framing> framings = {
+      {"alone", "", "", LINE_FEED_ENDS, 0},
+      {"between", "a \"b\n", "\r\nz\"", LINE_FEED_ENDS, 1},
+      {"between, CR ends", "\"b\r\n", "\r\"z", ANY_LINE_END, 1},
+      {"after a long prefix", "x\n" + longPrefix, "\n\"", LINE_FEED_ENDS, 1},
+  };
+  for (const textCase& c : cases) {
+    for (const framing& f : framings) {
+      if (f.rule == ANY_LINE_END && c.line.find('\r') != std::string::npos) continue;
+      const std::string text = f.before + c.line + f.after;
+      const std::string what = unit::escaped(c.line) + " " + f.name;
+      flatTokenTable table;
+      ASSERT_TRUE(scanText(text.data(), text.size(), f.rule, table));
+      std::vector<std::string> lines;
+      for (const flatCheck::plainLine& line : flatCheck::splitText(text, f.rule)) {
+        lines.push_back(line.bytes);
+      }
+      std::vector<std::vector<std::string>> tokens;
+      std::vector<std::vector<tokenCategory>> categories;
+      {
+        flatCheck::quietCout quiet;
+        scanProgram(lines, tokens, categories);
+      }
+      ASSERT_EQ(tokens.size(), table.lineCount()) << what;
+      for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::size_t first = table.lineFirstTokens[i];
+        ASSERT_EQ(table.lineTokenEnd(i) - first, tokens[i].size()) << what << " line " << i;
+        // Of the long prefix's literals, the last few.
+        const std::size_t from = tokens[i].size() > 64 ? tokens[i].size() - 64 : 0;
+        for (std::size_t j = from; j < tokens[i].size(); ++j) {
+          EXPECT_EQ(tokenText(text.data(), table, first + j), tokens[i][j])
+              << what << " line " << i << " token " << j;
+        }
+      }
+      // Every range of the last 10 tokens at once, across lines too.
+      const std::size_t count = table.tokenCount();
+      const std::size_t low = count > 10 ? count - 10 : 0;
+      std::vector<std::string> texts;
+      for (std::size_t k = low; k < count; ++k) texts.push_back(tokenText(text.data(), table, k));
+      for (std::size_t first = low; first <= count; ++first) {
+        for (std::size_t end = first; end <= count; ++end) {
+          std::string out = "old";
+          std::vector<std::size_t> starts = {7};
+          appendTokenTexts(text.data(), table, first, end, out, starts);
+          std::string wanted = "old";
+          std::vector<std::size_t> wantedStarts = {7};
+          for (std::size_t k = first; k < end; ++k) {
+            wantedStarts.push_back(wanted.size());
+            wanted += texts[k - low];
+          }
+          ASSERT_EQ(out, wanted) << what << " tokens " << first << " to " << end;
+          ASSERT_EQ(starts, wantedStarts) << what << " tokens " << first << " to " << end;
+        }
+      }
+      const std::vector<std::string>& got = tokens[f.line];
+      ASSERT_GE(got.size(), c.texts.size()) << what;
+      EXPECT_EQ(std::vector<std::string>(got.end() - static_cast<std::ptrdiff_t>(c.texts.size()), got.end()),
+                c.texts)
+          << what;
+    }
+  }
+}
+
 TEST(FlatTable, CategoryLabels) {
   for (int code = 0; code <= UNKNOWN; ++code) {
     EXPECT_EQ(categoryLabel(static_cast<tokenCategory>(code)),

@@ -25,6 +25,7 @@
 #include "lexer/lexer.h"
 #include "lexer/scanner.h"
 #include "test_support.h"
+#include "tests/support/flat_check.h"
 
 namespace {
 
@@ -171,18 +172,6 @@ TEST(SimdPlanes, TheFixtures) {
   if (files == 0) GTEST_SKIP() << "the fixtures are not readable here";
 }
 
-#ifdef LEXER_TEST_PLANES_IN_LIBRARY
-// "" when the two tables are equal, else the first array that differs.
-std::string tableDifference(const flatTokenTable& a, const flatTokenTable& b) {
-  if (a.tokenStarts != b.tokenStarts) return "tokenStarts";
-  if (a.tokenLengths != b.tokenLengths) return "tokenLengths";
-  if (a.tokenCategories != b.tokenCategories) return "tokenCategories";
-  if (a.lineStarts != b.lineStarts) return "lineStarts";
-  if (a.lineFirstTokens != b.lineFirstTokens) return "lineFirstTokens";
-  return "";
-}
-#endif
-
 // Whole scans into the flat table, by the SIMD planes and by the standard
 // ones, of random programs whose lines and text end fall across the
 // blocks and the buffer's seams, with both line-end rules. Only where the
@@ -232,7 +221,7 @@ TEST(SimdPlanes, ScanTextTheSameOnBothPaths) {
       lexer_internal::forceStandardPlanes(false);
       ASSERT_TRUE(scanText(text.data(), text.size(), rule, bySimd));
       lexer_internal::forceStandardPlanes(standardForcedByEnvironment());
-      ASSERT_EQ(tableDifference(bySimd, byStandard), "")
+      ASSERT_EQ(flatCheck::tableDifference(bySimd, byStandard), "")
           << "size " << size << ", rule " << rule;
     }
   }
