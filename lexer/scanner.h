@@ -281,36 +281,64 @@ inline std::size_t tokensIn(const word* starts, const word* odd,
   return count;
 }
 
-// The place of the lowest set bit of x (not 0). Through unsigned, which
-// widens without a sign extension of std::countr_zero's int.
-inline std::size_t lowestBit(word x) {
+// The place of the lowest set bit of x (not 0).
+inline unsigned lowestBit(word x) {
   return static_cast<unsigned>(std::countr_zero(x));
 }
 
-// The set bits of a plane, one after the other.
-struct bitCursor {
-  const word* plane;
-  std::size_t index = 0;
-  word bits = plane[0];
+// A place in the buffer fits in 32 bits, whose arithmetic widens to a
+// pointer's offset at no cost (countr_zero's int would be sign-extended).
+static_assert(kBufferBytes + kPadding <= std::uint32_t{0xFFFFFFFF},
+              "a buffer's places are 32-bit numbers");
 
-  // Once a block's last bit is taken, the cursor steps to the next block
-  // without a branch (a branch there is missed at nearly every block end);
-  // the loop is left for blocks with no bit at all. The word after the
-  // plane's last block is read then, never used: a cursor walks the start
-  // plane, and the end plane follows it in the buffer's room.
-  std::size_t next() {
-    while (bits == 0) bits = plane[++index];
-    const std::size_t position = index * 64 + lowestBit(bits);
+// The tokens of a buffer whose planes are filled, one after the other: the
+// start bits, and for each the first end bit from there on.
+struct tokenCursor {
+  const word* starts;
+  const word* ends;
+  std::size_t index = 0;  // the block of the next start bit
+  word bits = starts[0];  // the start bits of that block not yet taken
+
+  struct token {
+    std::size_t start;
+    std::size_t size;
+  };
+
+  // Once a block's last start bit is taken, the cursor steps to the next
+  // block without a branch (a branch there is missed at nearly every block
+  // end); the loop is left for blocks with no start at all. The word after
+  // the start plane's last block is read then, never used: the end plane
+  // follows it in the buffer's room. The token's end is found from its
+  // start in the same block's end word, not by a second cursor over the
+  // ends (which missed a branch at the end of nearly every block): the
+  // branch is taken only by a token that runs into the next block (a few
+  // in a hundred).
+  token next() {
+    while (bits == 0) bits = starts[++index];
+    const unsigned at = lowestBit(bits);
+    const std::size_t start = static_cast<std::uint32_t>(index) * 64U + at;
+    const word endBits = ends[index] >> at;
     bits &= bits - 1;
-    const word following = plane[index + 1];
+    const word following = starts[index + 1];
     const bool done = bits == 0;
     index += done;
     bits = done ? following : bits;
-    return position;
+    if (endBits != 0) [[likely]] return {start, lowestBit(endBits) + 1U};
+    return {start, sizeAcross(start)};
   }
+  // The size of a token that runs on past its start's block.
+  std::size_t sizeAcross(std::size_t start) const {
+    std::size_t k = start / 64;
+    word endBits = 0;
+    do {
+      endBits = ends[++k];
+    } while (endBits == 0);
+    return k * 64 + lowestBit(endBits) + 1 - start;
+  }
+  // The next token is the first to start at `position` or after it.
   void seek(std::size_t position) {
     index = position / 64;
-    bits = plane[index] & (~word{0} << (position % 64));
+    bits = starts[index] & (~word{0} << (position % 64));
   }
 };
 
@@ -433,31 +461,15 @@ auto writerOf(Sink& sink, std::size_t count) {
   }
 }
 
-// The size of the token that starts at `start`: up to the first end bit
-// from there on. Found from the start, not by a second cursor over the
-// ends: a cursor missed a branch at the end of nearly every block, this
-// only for a token that runs into the next block (a few in a hundred).
-inline std::size_t tokenSizeAt(const word* ends, std::size_t start) {
-  std::size_t k = start / 64;
-  word bits = ends[k] >> (start % 64);
-  if (bits != 0) return lowestBit(bits) + 1;
-  do {
-    bits = ends[++k];
-  } while (bits == 0);
-  return k * 64 + lowestBit(bits) + 1 - start;
-}
-
 // Takes the next `tokens` tokens of a buffer whose planes are filled, from
 // the buffer offset `from` of the line that holds them, through put.
 template <typename Sink, typename Put>
 [[gnu::always_inline]] inline void walkTokens(const char* bytes,
-                                              bitCursor& startAt,
-                                              const word* ends,
+                                              tokenCursor& tokensAt,
                                               std::size_t tokens,
                                               std::size_t from, Put& put) {
   for (; tokens > 0; --tokens) {
-    const std::size_t start = startAt.next();
-    const std::size_t size = tokenSizeAt(ends, start);
+    const auto [start, size] = tokensAt.next();
     const char* const t = bytes + start;
     // A token here is a piece of its line; a closing quote added to a
     // literal covers nothing. A sink that reads no texts reads none of the
@@ -537,9 +549,9 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
     std::memset(bytes + used, 0, blocks * kBlockBytes + kPadding - used);
     findTokens(buffer, blocks);
 
-    bitCursor startAt{buffer.starts};
+    tokenCursor tokensAt{buffer.starts, buffer.ends};
     const auto walk = [&](std::size_t tokens, std::size_t from, auto& put) {
-      walkTokens<Sink>(bytes, startAt, buffer.ends, tokens, from, put);
+      walkTokens<Sink>(bytes, tokensAt, tokens, from, put);
     };
     if constexpr (kChunks) {
       // A sink that places tokens by their offset in one text takes the
@@ -590,7 +602,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       std::size_t tokens = tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
       if (isOdd) {
         scanSlowLine(bytes + from, to - from, sink);
-        startAt.seek(to);
+        tokensAt.seek(to);
       } else {
         sink.begin(tokens);
         auto put = writerOf(sink, tokens);
