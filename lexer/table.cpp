@@ -96,7 +96,9 @@ struct flatSink {
       starts[next] = static_cast<std::uint32_t>(lineStart + span.column);
       lengths[next] = static_cast<std::uint32_t>(span.length);
       categories[next] = static_cast<std::uint8_t>(category);
-      ++next;  // one index for the three arrays: one register, one add
+      // One index for the three arrays: the compiler's loop from it is an
+      // instruction a token shorter than from three pointers of its own.
+      ++next;
     }
     std::uint32_t* starts;
     std::uint32_t* lengths;
