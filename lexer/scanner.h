@@ -469,7 +469,9 @@ template <typename Sink, typename Put>
                                               std::size_t tokens,
                                               std::size_t from, Put& put) {
   for (; tokens > 0; --tokens) {
-    const auto [start, size] = tokensAt.next();
+    const tokenCursor::token token = tokensAt.next();
+    const std::size_t start = token.start;
+    const std::size_t size = token.size;
     const char* const t = bytes + start;
     // A token here is a piece of its line; a closing quote added to a
     // literal covers nothing. A sink that reads no texts reads none of the
