@@ -8,7 +8,7 @@
 // rule. Three paths work categories out from these tables: categoryOf, the
 // reference, for the slow path and tokens over 8 bytes; categoryOfFound in
 // scanner.h for the tokens of up to 8 bytes the planes find, through the
-// word rule worked out ahead (kFoundWordRule); classify.cpp's predicates in
+// word rule worked out ahead (kFound); classify.cpp's predicates in
 // their fixed order for classifyTokens. Tests hold all three to the tests'
 // reference lexer.
 //
@@ -16,7 +16,7 @@
 // one token because byteBits gives "<" kEqualsFollowsBit and "=" kEqualsBit,
 // which continuesInto joins. To add `!=`: put {"!=", RELATIONAL_OP} in
 // kExactLiterals and move "!" from the set of bytes that always end their
-// token to "<>" in byteBits; the pair table, the slots, kFoundWordRule and
+// token to "<>" in byteBits; the pair table, the slots, kFound and
 // the predicates follow. The static_asserts below name any limit it breaks.
 // Then the tests: the literal table of tests/unit/rules_table_test.cpp, and
 // tests/support/reference_lexer.cpp (its literals and its spacing rows),

@@ -281,98 +281,160 @@ inline std::size_t tokensIn(const word* starts, const word* odd,
   return count;
 }
 
-// The set bits of a plane, one after the other.
-struct bitCursor {
-  const word* plane;
-  std::size_t index = 0;
-  word bits = plane[0];
+// The place of the lowest set bit of x (not 0).
+inline unsigned lowestBit(word x) {
+  return static_cast<unsigned>(std::countr_zero(x));
+}
 
-  // Once a block's last bit is taken, the cursor steps to the next block
-  // without a branch (a branch there is missed at nearly every block end);
-  // the loop is left for blocks with no bit at all. The word after the
-  // plane's last block is read then, never used: a cursor walks the start
-  // plane, and the end plane follows it in the buffer's room.
-  std::size_t next() {
-    while (bits == 0) bits = plane[++index];
-    const auto at = static_cast<std::size_t>(std::countr_zero(bits));
-    const std::size_t position = index * 64 + at;
+// A place in the buffer fits in 32 bits, whose arithmetic widens to a
+// pointer's offset at no cost (countr_zero's int would be sign-extended).
+static_assert(kBufferBytes + kPadding <= std::uint32_t{0xFFFFFFFF},
+              "a buffer's places are 32-bit numbers");
+
+// The tokens of a buffer whose planes are filled, one after the other: the
+// start bits, and for each the first end bit from there on.
+struct tokenCursor {
+  const word* starts;
+  const word* ends;
+  std::size_t index = 0;  // the block of the next start bit
+  word bits = starts[0];  // the start bits of that block not yet taken
+
+  struct token {
+    std::size_t start;
+    std::size_t size;
+  };
+
+  // Once a block's last start bit is taken, the cursor steps to the next
+  // block without a branch (a branch there is missed at nearly every block
+  // end); the loop is left for blocks with no start at all. The word after
+  // the start plane's last block is read then, never used: the end plane
+  // follows it in the buffer's room. The token's end is found from its
+  // start in the same block's end word, not by a second cursor over the
+  // ends (which missed a branch at the end of nearly every block): the
+  // branch is taken only by a token that runs into the next block (a few
+  // in a hundred).
+  token next() {
+    while (bits == 0) bits = starts[++index];
+    const unsigned at = lowestBit(bits);
+    const std::size_t start = static_cast<std::uint32_t>(index) * 64U + at;
+    const word endBits = ends[index] >> at;
     bits &= bits - 1;
-    const word following = plane[index + 1];
+    const word following = starts[index + 1];
     const bool done = bits == 0;
     index += done;
     bits = done ? following : bits;
-    return position;
+    if (endBits != 0) [[likely]] return {start, lowestBit(endBits) + 1U};
+    return {start, sizeAcross(start)};
   }
+  // The size of a token that runs on past its start's block.
+  std::size_t sizeAcross(std::size_t start) const {
+    std::size_t k = start / 64;
+    word endBits = 0;
+    do {
+      endBits = ends[++k];
+    } while (endBits == 0);
+    return k * 64 + lowestBit(endBits) + 1 - start;
+  }
+  // The next token is the first to start at `position` or after it.
   void seek(std::size_t position) {
     index = position / 64;
-    bits = plane[index] & (~word{0} << (position % 64));
+    bits = starts[index] & (~word{0} << (position % 64));
   }
 };
 
-// The word rule's own answers for the tokens the planes find, as a table.
-// Such a token that begins with a letter, digit or point holds nothing else
-// (the spacing rule ends it at any other byte), so what the rule asks fits
-// in 11 bits: its numbers of points (bits 0-3) and of letters (bits 4-7);
-// its first byte is a letter (bit 8) or one of the three (bit 9); it is one
-// byte long (bit 10). A token whose first byte is none of the three passes
-// neither rule.
-inline constexpr std::array<std::uint8_t, 2048> kFoundWordRule = [] {
-  std::array<std::uint8_t, 2048> categories{};
-  for (unsigned k = 0; k < 2048; ++k) {
+// What categoryOfFound looks up, in one object, so that one base address
+// serves every lookup.
+//
+// The word rule's answers for the tokens the planes find, by an index of 11
+// bits. Such a token that begins with a letter, digit or point holds
+// nothing else (the spacing rule ends it at any other byte), so what the
+// rule asks fits in the index: its numbers of points (bits 0-3) and of
+// letters (bits 4-7); its first byte is a letter (bit 8) or one of the
+// three (bit 9); it is one byte long (bit 10). A token whose first byte is
+// none of the three passes neither rule, but one that begins with a quote
+// is the planes' span of a string literal, closed or left open by its
+// line: bit 8 without bit 9, which no other first byte gives.
+struct foundTables {
+  static constexpr std::size_t kIndexes = 2048;
+  static constexpr unsigned kLetterFirst = 0x100;
+  static constexpr unsigned kWordFirst = 0x200;
+  static constexpr unsigned kOneByte = 0x400;
+
+  // For a size up to 8: the lanes of its bytes, all bits and bit 0 of
+  // each, and the index's one-byte bit.
+  std::array<word, kLongestLiteral + 1> kept;
+  std::array<word, kLongestLiteral + 1> keptLanes;
+  std::array<word, kLongestLiteral + 1> oneByte;
+  // For a first byte, the index's bits 8 and 9.
+  std::array<std::uint16_t, 256> firstBytes;
+  // The slots of kLiteralSlots, their bytes and their categories apart, so
+  // that the slot is the index of both.
+  std::array<word, std::size_t{1} << kSlotBits> slotBytes;
+  std::array<std::uint8_t, std::size_t{1} << kSlotBits> slotCategories;
+  std::array<std::uint8_t, kIndexes> byWords;
+};
+
+inline constexpr foundTables kFound = [] {
+  foundTables found{};
+  for (std::size_t n = 1; n < found.kept.size(); ++n) {
+    found.kept[n] = lowLanes(n);
+    found.keptLanes[n] = lowLanes(n) & kLanes;
+    found.oneByte[n] = n == 1 ? foundTables::kOneByte : 0;
+  }
+  for (unsigned c = 0; c < found.firstBytes.size(); ++c) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool quote = (kByteBits[c] & kQuoteBit) != 0;
+    found.firstBytes[c] = static_cast<std::uint16_t>(
+        (isAsciiLetter(byte) || quote ? foundTables::kLetterFirst : 0) |
+        ((kByteBits[c] & kWordBit) != 0 ? foundTables::kWordFirst : 0));
+  }
+  for (std::size_t slot = 0; slot < kLiteralSlots.size(); ++slot) {
+    found.slotBytes[slot] = kLiteralSlots[slot].bytes;
+    found.slotCategories[slot] =
+        static_cast<std::uint8_t>(kLiteralSlots[slot].category);
+  }
+  for (unsigned k = 0; k < foundTables::kIndexes; ++k) {
     const wordKinds kinds{
         .letters = (k >> 4) & 15, .points = k & 15, .manyPoints = (k & 15) > 1};
-    categories[k] = static_cast<std::uint8_t>(
-        (k & 0x200) == 0
-            ? UNKNOWN
-            : wordRule(kinds, (k & 0x100) != 0, k & 0x400 ? 1 : 2));
+    const unsigned first =
+        k & (foundTables::kLetterFirst | foundTables::kWordFirst);
+    found.byWords[k] = static_cast<std::uint8_t>(
+        first == foundTables::kLetterFirst ? STRING_LITERAL
+        : first == 0                       ? UNKNOWN
+                                           : wordRule(kinds,
+                                                      first != foundTables::kWordFirst,
+                                                      k & foundTables::kOneByte ? 1 : 2));
   }
-  return categories;
+  return found;
 }();
+// A literal's slot holds its bytes alone: an empty slot's zero bytes are no
+// token's (a found token holds no NUL), and no literal begins with a quote,
+// which would make it one of the string literal's bytes.
+static_assert(everyLiteral([](std::string_view text, tokenCategory) {
+                return (kByteBits[static_cast<unsigned char>(text[0])] &
+                        kQuoteBit) == 0;
+              }),
+              "an exact-match literal begins with a quote, which the scanner "
+              "takes for a string literal's");
 
-// What categoryOfFound takes from a token's size and from its first byte,
-// looked up rather than worked out: for a size up to 8, the lanes of its
-// bytes, bit 0 of each, and index bit 10 of kFoundWordRule; for a first
-// byte, index bits 8 and 9.
-struct foundSize {
-  word kept;
-  word keptLanes;
-  word oneByte;
-};
-inline constexpr std::array<foundSize, 9> kFoundSizes = [] {
-  std::array<foundSize, 9> sizes{};
-  for (std::size_t n = 1; n < sizes.size(); ++n) {
-    sizes[n] = {lowLanes(n), lowLanes(n) & kLanes, word{n == 1} << 10};
-  }
-  return sizes;
-}();
-inline constexpr std::array<std::uint16_t, 256> kFoundFirstBytes = [] {
-  std::array<std::uint16_t, 256> bits{};
-  for (unsigned c = 0; c < bits.size(); ++c) {
-    const auto byte = static_cast<unsigned char>(c);
-    bits[c] = static_cast<std::uint16_t>(
-        unsigned{isAsciiLetter(byte)} << 8 |
-        unsigned{(kByteBits[c] & kWordBit) != 0} << 9);
-  }
-  return bits;
-}();
-
-// categoryOf for a token the planes found, not a string literal, in the
-// padded buffer; up to 8 bytes, without a branch on the token's kind. Of
-// letters, digits and the point, letters have bit 0x40 and the point has
-// neither 0x40 nor 0x10. One multiply adds up the points and the letters.
+// categoryOf for a token the planes found, in the padded buffer; up to 8
+// bytes without a branch on the token's kind. A token that begins with a
+// quote is a string literal, closed or not (the planes end it at its
+// closing quote or at its line's end). Of letters, digits and the point,
+// letters have bit 0x40 and the point has neither 0x40 nor 0x10. One
+// multiply adds up the points and the letters.
 [[gnu::always_inline]] inline tokenCategory categoryOfFound(const char* t,
                                                             std::size_t size) {
-  if (size > 8) [[unlikely]] {
-    return categoryOf({t, size});
+  if (size > kLongestLiteral) [[unlikely]] {
+    return t[0] == '"' ? STRING_LITERAL : categoryOf({t, size});
   }
-  const foundSize& bySize = kFoundSizes[size];
-  const word kept = bySize.kept;
-  const word bytes = loadBytes(t, 8) & kept;
-  const word points = (~(bytes | (bytes >> 2)) >> 4) & bySize.keptLanes;
+  const foundTables& found = kFound;
+  const word bytes = loadBytes(t, 8) & found.kept[size];
+  const word points = (~(bytes | (bytes >> 2)) >> 4) & found.keptLanes[size];
   const word letters = (bytes >> 2) & (0x10 * kLanes);
-  const word rule = (((points | letters) * kLanes) >> 56) |
-                    kFoundFirstBytes[bytes & 0xFF] | bySize.oneByte;
-  const literalSlot& slot = kLiteralSlots[slotOf(bytes, kLiteralHash)];
+  const word index = (((points | letters) * kLanes) >> 56) |
+                     found.firstBytes[bytes & 0xFF] | found.oneByte[size];
+  const std::size_t slot = slotOf(bytes, kLiteralHash);
   // A found token holds no NUL (a line with one is odd), so its bytes, the
   // rest zero, tell its size too: they equal a literal's only if it is
   // that literal. Half the tokens are literals, in no order a branch
@@ -380,10 +442,10 @@ inline constexpr std::array<std::uint16_t, 256> kFoundFirstBytes = [] {
   // by a mask, which compilers keep free of branches (a conditional
   // expression here became a jump, the scan's worst for missed
   // predictions).
-  const unsigned byWords = kFoundWordRule[static_cast<std::size_t>(rule)];
-  const unsigned hit = 0U - unsigned{bytes == slot.bytes};
+  const unsigned byWords = found.byWords[static_cast<std::size_t>(index)];
+  const unsigned hit = 0U - unsigned{bytes == found.slotBytes[slot]};
   return static_cast<tokenCategory>(
-      byWords ^ ((byWords ^ static_cast<unsigned>(slot.category)) & hit));
+      byWords ^ ((byWords ^ found.slotCategories[slot]) & hit));
 }
 
 // What stores the tokens of a line the planes found: the sink's own writer
@@ -399,46 +461,38 @@ auto writerOf(Sink& sink, std::size_t count) {
   }
 }
 
-// The last byte of the token that starts at `start`: the first end bit
-// from there on. Found from the start, not by a second cursor over the
-// ends: a cursor missed a branch at the end of nearly every block, this
-// only for a token that runs into the next block (a few in a hundred).
-inline std::size_t lastByteOf(const word* ends, std::size_t start) {
-  std::size_t k = start / 64;
-  word bits = ends[k] >> (start % 64);
-  if (bits != 0) return start + static_cast<std::size_t>(std::countr_zero(bits));
-  do {
-    bits = ends[++k];
-  } while (bits == 0);
-  return k * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-}
-
 // Takes the next `tokens` tokens of a buffer whose planes are filled, from
 // the buffer offset `from` of the line that holds them, through put.
 template <typename Sink, typename Put>
 [[gnu::always_inline]] inline void walkTokens(const char* bytes,
-                                              bitCursor& startAt,
-                                              const word* ends,
+                                              tokenCursor& tokensAt,
                                               std::size_t tokens,
                                               std::size_t from, Put& put) {
   for (; tokens > 0; --tokens) {
-    const std::size_t start = startAt.next();
-    const std::string_view text(bytes + start,
-                                lastByteOf(ends, start) + 1 - start);
+    const tokenCursor::token token = tokensAt.next();
+    const std::size_t start = token.start;
+    const std::size_t size = token.size;
+    const char* const t = bytes + start;
     // A token here is a piece of its line; a closing quote added to a
-    // literal covers nothing.
-    const tokenSpan span{start - from, text.size()};
-    if (text[0] == '"') [[unlikely]] {
-      const bool closed = text.size() >= 2 && text.back() == '"';
-      put(foundToken{.bytes = text, .closingQuote = !closed}, STRING_LITERAL,
-          span);
+    // literal covers nothing. A sink that reads no texts reads none of the
+    // token's, and the compiler drops what is not read; for one that does,
+    // literals and the other tokens take a put each, each compiled for its
+    // one kind of token.
+    const bool literal = t[0] == '"';
+    const auto found = [t, size, literal] {
+      return foundToken{
+          .bytes = {t, size},
+          .closingQuote = literal && !(size >= 2 && t[size - 1] == '"'),
+          .readable = true,
+          .notLiteral = !literal};
+    };
+    const tokenCategory category =
+        Sink::kCategories ? categoryOfFound(t, size) : kNotClassified;
+    const tokenSpan span{start - from, size};
+    if (kTakesTexts<Sink> && literal) [[unlikely]] {
+      put(found(), category, span);
     } else {
-      const foundToken found{
-          .bytes = text, .readable = true, .notLiteral = true};
-      put(found,
-          Sink::kCategories ? categoryOfFound(text.data(), text.size())
-                            : kNotClassified,
-          span);
+      put(found(), category, span);
     }
   }
 }
@@ -497,9 +551,9 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
     std::memset(bytes + used, 0, blocks * kBlockBytes + kPadding - used);
     findTokens(buffer, blocks);
 
-    bitCursor startAt{buffer.starts};
+    tokenCursor tokensAt{buffer.starts, buffer.ends};
     const auto walk = [&](std::size_t tokens, std::size_t from, auto& put) {
-      walkTokens<Sink>(bytes, startAt, buffer.ends, tokens, from, put);
+      walkTokens<Sink>(bytes, tokensAt, tokens, from, put);
     };
     if constexpr (kChunks) {
       // A sink that places tokens by their offset in one text takes the
@@ -550,7 +604,7 @@ void scanLines(const Lines& lines, std::size_t count, scanBuffer& buffer,
       std::size_t tokens = tokensIn(buffer.starts, buffer.odd, from, to, isOdd);
       if (isOdd) {
         scanSlowLine(bytes + from, to - from, sink);
-        startAt.seek(to);
+        tokensAt.seek(to);
       } else {
         sink.begin(tokens);
         auto put = writerOf(sink, tokens);

@@ -109,6 +109,16 @@ void spacedTokens(const char* line, std::size_t size, bool build,
 // The category handed to a sink that takes none: not worked out, not read.
 inline constexpr tokenCategory kNotClassified = UNKNOWN;
 
+// Whether a sink reads the tokens' texts: unless it says kTexts false.
+template <typename Sink>
+inline constexpr bool kTakesTexts = [] {
+  if constexpr (requires { Sink::kTexts; }) {
+    return Sink::kTexts;
+  } else {
+    return true;
+  }
+}();
+
 // Tokens of this size and more are built at their exact size.
 inline constexpr std::size_t kLongToken = 4096;
 
@@ -128,13 +138,7 @@ void scanSlowLine(const char* line, std::size_t size, Sink& sink) {
   std::vector<longToken> longTokens;
   std::size_t count = 0;
   const auto noRoom = [](std::string&) {};
-  constexpr bool kTexts = [] {
-    if constexpr (requires { Sink::kTexts; }) {
-      return Sink::kTexts;
-    } else {
-      return true;
-    }
-  }();
+  constexpr bool kTexts = kTakesTexts<Sink>;
   spacedTokens(line, size, false, noRoom,
                [&](std::string&, std::size_t length, tokenSpan, tokenCategory) {
                  if (kTexts && length >= kLongToken) {

@@ -93,14 +93,18 @@ struct flatSink {
     template <typename Token>
     [[gnu::always_inline]] void operator()(Token&&, tokenCategory category,
                                            tokenSpan span) {
-      *starts++ = static_cast<std::uint32_t>(lineStart + span.column);
-      *lengths++ = static_cast<std::uint32_t>(span.length);
-      *categories++ = static_cast<std::uint8_t>(category);
+      starts[next] = static_cast<std::uint32_t>(lineStart + span.column);
+      lengths[next] = static_cast<std::uint32_t>(span.length);
+      categories[next] = static_cast<std::uint8_t>(category);
+      // One index for the three arrays: the compiler's loop from it is an
+      // instruction a token shorter than from three pointers of its own.
+      ++next;
     }
     std::uint32_t* starts;
     std::uint32_t* lengths;
     std::uint8_t* categories;
     std::size_t lineStart;
+    std::size_t next;
   };
   // The tokens of whole lines at a time: lineAt(offset, before) for each
   // line (`before` tokens of the lines before it), then chunkWriter for all
@@ -116,8 +120,7 @@ struct flatSink {
     return writer(count);
   }
   tokenWriter writer(std::size_t count) {
-    const tokenWriter out{starts + used, lengths + used, categories + used,
-                          lineStart};
+    const tokenWriter out{starts, lengths, categories, lineStart, used};
     used += count;
     return out;
   }
@@ -281,8 +284,8 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
     }
     if (linear) {
       auto put = sink.chunkWriter(tokens, lines);
-      bitCursor startAt{buffer.starts};
-      walkTokens<flatSink>(bytes, startAt, buffer.ends, tokens, 0, put);
+      tokenCursor tokensAt{buffer.starts, buffer.ends};
+      walkTokens<flatSink>(bytes, tokensAt, tokens, 0, put);
     } else {
       const textLines chunk{text, size, lineStarts.data() + firstLine,
                             lineStarts.size() - firstLine};

@@ -624,6 +624,35 @@ TEST(DifferentialAgainstReference, OddCasesAcrossBlockBoundaries) {
   }
 }
 
+// String literals of every size around the 8 bytes the scanner classifies
+// in one word, closed and left open by their line, with a blank and a tab
+// in them, each at every place across a 64-byte block boundary: in a line
+// and followed at once by a token, at the line's end, and in a program,
+// whose lines the flat scan takes in one walk.
+TEST(DifferentialAgainstReference, StringLiteralsOfEverySizeAcrossABlockSeam) {
+  const std::string body = "a b\tcdefghij";
+  for (std::size_t size = 1; size <= 11; ++size) {
+    const std::string open = "\"" + body.substr(0, size - 1);
+    const std::string closed =
+        size >= 2 ? "\"" + body.substr(0, size - 2) + "\"" : std::string();
+    for (std::size_t lead = 52; lead <= 66; ++lead) {
+      std::string filler;
+      while (filler.size() < lead) filler += "x=1; ";
+      filler.resize(lead);
+      if (!closed.empty()) {
+        ASSERT_TRUE(agreesWithReference(filler + closed + "y;"))
+            << "lead " << lead << ", " << unit::escaped(closed);
+        ASSERT_TRUE(programAgreesWithReference({filler + closed, closed}))
+            << "lead " << lead << ", " << unit::escaped(closed);
+      }
+      ASSERT_TRUE(agreesWithReference(filler + open))
+          << "lead " << lead << ", " << unit::escaped(open);
+      ASSERT_TRUE(programAgreesWithReference({filler + open, open, "z"}))
+          << "lead " << lead << ", " << unit::escaped(open);
+    }
+  }
+}
+
 // Runs of ordinary lines of one length each (empty ones too), so that the
 // line ends fall on every bit of a block and lines start on a block's first
 // byte, with or without one odd line among them: the flat scan counts each
