@@ -168,11 +168,11 @@ struct flatSink {
   std::uint8_t* categories = nullptr;
 };
 
-// The set bits of a plane of `count` words, one after the other, for as
-// many as the caller counted: as bitCursor, it steps to the next word
-// without a branch once a word's last bit is taken, but reads no word past
-// the plane's last (after the last word's last bit, the word it holds then
-// is never used).
+// The set bits of a plane of `count` words, one after the other: as
+// bitCursor, it steps to the next word without a branch once a word's last
+// bit is taken, but reads no word past the plane's last. It is asked for no
+// more bits than the plane holds (after the last one it holds the last word
+// again, which is never read).
 struct oddCursor {
   oddCursor(const word* words, std::size_t count)
       : plane(words), last(count - 1), bits(words[0]) {}
@@ -229,8 +229,10 @@ copiedBytes copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
       std::memcpy(to + at, &w, sizeof w);
     }
     // The eight lanes' counts as four of 16 bits, then added up.
-    const word pairs = (feedLanes & kEvenLanes) + ((feedLanes >> 8) & kEvenLanes);
-    seen.feeds += static_cast<std::size_t>((pairs * 0x0001000100010001U) >> 48);
+    const word pairs =
+        (feedLanes & kEvenLanes) + ((feedLanes >> 8) & kEvenLanes);
+    seen.feeds +=
+        static_cast<std::size_t>((pairs * 0x0001000100010001U) >> 48);
   }
   for (; at < n; ++at) {
     const bool isFeed = from[at] == '\n';
@@ -248,7 +250,7 @@ copiedBytes copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
 // buffer's first line starts at `pos`, its first token is `firstToken`).
 // Returns whether the buffer's tokens can be taken in one walk: no byte of
 // its lines odd, and no line feed with a carriage return before it.
-[[gnu::noinline]] bool findLineStarts(
+bool findLineStarts(
     const char* text, std::size_t pos, std::size_t window, bool tail,
     const copiedBytes& copied, const scanBuffer& buffer, std::size_t blocks,
     const std::uint32_t* before, std::size_t firstToken,
@@ -307,11 +309,12 @@ copiedBytes copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
 // as it holds whole lines, each line feed turned into the NUL that ends its
 // line, so that lines are found where the bytes are copied: once the
 // planes are filled, every NUL of the buffer is an odd bit, and the odd
-// bits at line feeds give the lines' starts, with their first tokens the
-// start bits before them. When no other byte is odd and no line feed has a
-// carriage return before it, the buffer's tokens are taken in one walk;
-// otherwise its lines, now known, go through scanLines one by one. A line
-// longer than the buffer takes the slow path alone.
+// bits at line feeds (as many as the copy counted) give the lines' starts,
+// with their first tokens the start bits before them. When no other byte
+// is odd and no line feed has a carriage return before it, the buffer's
+// tokens are taken in one walk; otherwise its lines, now known, go through
+// scanLines one by one. A line longer than the buffer takes the slow path
+// alone.
 void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
                       flatSink& sink, flatTokenTable& table) {
   char* const bytes = buffer.bytes;
@@ -324,7 +327,8 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
   bool estimated = false;
   for (;;) {
     const std::size_t window = std::min(buffer.capacity - 1, size - pos);
-    // No line feed stands after the buffer's last line: these are its lines'.
+    // The window's line feeds are those of the buffer's lines: none stands
+    // after the last line feed, where the buffer ends.
     const copiedBytes copied = copyTurningLineFeeds(text + pos, window, bytes);
     std::size_t used = window;
     const bool tail = pos + window == size;
@@ -374,11 +378,12 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
       firstTokens.reserve(room);
     }
     const bool linear =
-        findLineStarts(text, pos, window, tail, copied, buffer, blocks, before.data(),
-                       sink.used, table);
+        findLineStarts(text, pos, window, tail, copied, buffer, blocks,
+                       before.data(), sink.used, table);
     // The lines of this buffer: up to its last line feed, and the text's
     // last line with the buffer that holds it.
-    const std::size_t lines = lineStarts.size() - 1 - firstLine + (tail ? 1 : 0);
+    const std::size_t lines =
+        lineStarts.size() - 1 - firstLine + (tail ? 1 : 0);
     if (linear) {
       auto put = sink.chunkWriter(tokens, lines);
       bitCursor startAt{buffer.starts};

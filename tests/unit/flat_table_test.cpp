@@ -175,12 +175,14 @@ TEST(FlatTable, LineFeedsAcrossTheCopysSeams) {
   flatTokenTable reused;
   const auto check = [&reused](const std::string& text) {
     ASSERT_EQ(flatCheck::scanAndCheck(text, LINE_FEED_ENDS, reused), "")
-        << unit::escaped(text.size() > 60 ? text.substr(text.size() - 60) : text)
+        << unit::escaped(text.size() > 60 ? text.substr(text.size() - 60)
+                                          : text)
         << " (" << text.size() << " bytes)";
   };
   std::string lines;
   while (lines.size() < 6200) lines += "x = y1 + \"s t\" ;\n";
-  for (const std::size_t run : {std::size_t{2040}, std::size_t{4080}, std::size_t{6120}}) {
+  for (const std::size_t run :
+       {std::size_t{2040}, std::size_t{4080}, std::size_t{6120}}) {
     for (std::size_t at = run - 9; at <= run + 9; ++at) {
       std::string text = lines.substr(0, at);
       text.back() = '\n';
@@ -194,7 +196,9 @@ TEST(FlatTable, LineFeedsAcrossTheCopysSeams) {
   // A line feed in the same lane of every word: as many in a lane as a
   // run has words.
   std::string eights;
-  for (std::size_t k = 0; k < 600; ++k) eights += k % 2 == 0 ? "x = y12\n" : "\"s t\"; \n";
+  for (std::size_t k = 0; k < 600; ++k) {
+    eights += k % 2 == 0 ? "x = y12\n" : "\"s t\"; \n";
+  }
   check(eights);
   check(std::string(4100, '\n'));
   for (std::size_t size = 0; size <= 17; ++size) {
