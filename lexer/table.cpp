@@ -197,23 +197,15 @@ struct oddCursor {
   word bits;
 };
 
-// What copyTurningLineFeeds saw of the bytes it copied.
-struct copiedBytes {
-  std::size_t feeds = 0;       // line feeds
-  bool carriageReturn = false;  // whether a carriage return is among them
-};
-
 // Copies n bytes of a text into the buffer with each line feed made the
 // NUL that ends its line, a word at a time without a branch; the byte
-// after them is left as it was. The line feeds are added up a lane each
-// (a lane holds up to 255, so for up to 255 words at a time).
-copiedBytes copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
+// after them is left as it was. Returns the number of line feeds, added up
+// a lane each (a lane holds up to 255, so for up to 255 words at a time).
+std::size_t copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
   constexpr word kLineFeeds = '\n' * kLanes;
-  constexpr word kReturns = '\r' * kLanes;
   constexpr word kEvenLanes = 0x00FF00FF00FF00FFU;
   constexpr std::size_t kSpanBytes = 255 * sizeof(word);
-  copiedBytes seen;
-  word returns = 0;
+  std::size_t feeds = 0;
   std::size_t at = 0;
   while (n - at >= sizeof(word)) {
     const std::size_t stop =
@@ -224,35 +216,31 @@ copiedBytes copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
       std::memcpy(&w, from + at, sizeof w);
       const word isFeed = zeroLanes(w ^ kLineFeeds);
       feedLanes += isFeed;
-      returns |= zeroLanes(w ^ kReturns);
       w &= ~(isFeed * 0xFF);
       std::memcpy(to + at, &w, sizeof w);
     }
     // The eight lanes' counts as four of 16 bits, then added up.
     const word pairs =
         (feedLanes & kEvenLanes) + ((feedLanes >> 8) & kEvenLanes);
-    seen.feeds +=
-        static_cast<std::size_t>((pairs * 0x0001000100010001U) >> 48);
+    feeds += static_cast<std::size_t>((pairs * 0x0001000100010001U) >> 48);
   }
   for (; at < n; ++at) {
     const bool isFeed = from[at] == '\n';
-    seen.feeds += isFeed;
-    returns |= word{from[at] == '\r'};
+    feeds += isFeed;
     to[at] = isFeed ? '\0' : from[at];
   }
-  seen.carriageReturn = returns != 0;
-  return seen;
+  return feeds;
 }
 
 // For scanLineFeedText: after a buffer's planes are filled, appends the
-// start of the line after each of its line feeds and that line's first
-// token (`before` holds each block's start bits before it, the
+// start of the line after each of its `feeds` line feeds and that line's
+// first token (`before` holds each block's start bits before it, the
 // buffer's first line starts at `pos`, its first token is `firstToken`).
 // Returns whether the buffer's tokens can be taken in one walk: no byte of
 // its lines odd, and no line feed with a carriage return before it.
 bool findLineStarts(
     const char* text, std::size_t pos, std::size_t window, bool tail,
-    const copiedBytes& copied, const scanBuffer& buffer, std::size_t blocks,
+    std::size_t feeds, const scanBuffer& buffer, std::size_t blocks,
     const std::uint32_t* before, std::size_t firstToken,
     flatTokenTable& table) {
   std::vector<std::uint32_t>& lineStarts = table.lineStarts;
@@ -260,23 +248,27 @@ bool findLineStarts(
   const std::size_t firstLine = lineStarts.size() - 1;
   // A line after each line feed, written through pointers.
   firstTokens[firstLine] = static_cast<std::uint32_t>(firstToken);
-  const std::size_t end = firstLine + 1 + copied.feeds;
-  lineStarts.resize(end);
-  firstTokens.resize(end);
+  lineStarts.resize(firstLine + 1 + feeds);
+  firstTokens.resize(firstLine + 1 + feeds);
   std::uint32_t* startOut = lineStarts.data() + firstLine + 1;
   std::uint32_t* firstOut = firstTokens.data() + firstLine + 1;
   // The odd bits up to the last line feed: each a line feed, or a byte
   // that sends the buffer's lines one by one (a NUL of the text, a byte
   // that joins a quote); so is one in the text's last line, after it.
   bool linear = true;
+  bool crBeforeFeed = false;
   oddCursor oddAt{buffer.odd, blocks};
-  for (std::size_t left = copied.feeds; left > 0;) {
+  for (std::size_t left = feeds; left > 0;) {
     const std::size_t at = oddAt.next();
     if (text[pos + at] != '\n') [[unlikely]] {
       linear = false;
       continue;
     }
     --left;
+    // The byte before the line feed, or the line feed itself when it is
+    // the text's first byte.
+    const std::size_t prior = pos + at - std::size_t{pos + at != 0};
+    crBeforeFeed |= text[prior] == '\r';
     // The line's first token: the start bits before its first byte. A
     // line that starts just after the buffer's last block starts at bit 0
     // of the word after it, which is masked off whole (a word of the
@@ -294,15 +286,7 @@ bool findLineStarts(
              oddInLast);
     linear = linear && !oddInLast;
   }
-  // A line feed with a carriage return before it: the line after it starts
-  // two bytes after the return.
-  if (copied.carriageReturn) {
-    for (std::size_t k = firstLine + 1; k < end && linear; ++k) {
-      const std::size_t start = lineStarts[k];
-      linear = !(start >= 2 && text[start - 2] == '\r');
-    }
-  }
-  return linear;
+  return linear && !crBeforeFeed;
 }
 
 // scanText for LINE_FEED_ENDS. The text is copied into the buffer as far
@@ -329,7 +313,7 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
     const std::size_t window = std::min(buffer.capacity - 1, size - pos);
     // The window's line feeds are those of the buffer's lines: none stands
     // after the last line feed, where the buffer ends.
-    const copiedBytes copied = copyTurningLineFeeds(text + pos, window, bytes);
+    const std::size_t feeds = copyTurningLineFeeds(text + pos, window, bytes);
     std::size_t used = window;
     const bool tail = pos + window == size;
     if (tail) {
@@ -378,7 +362,7 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
       firstTokens.reserve(room);
     }
     const bool linear =
-        findLineStarts(text, pos, window, tail, copied, buffer, blocks,
+        findLineStarts(text, pos, window, tail, feeds, buffer, blocks,
                        before.data(), sink.used, table);
     // The lines of this buffer: up to its last line feed, and the text's
     // last line with the buffer that holds it.
