@@ -289,6 +289,16 @@ bool findLineStarts(
   return linear && !crBeforeFeed;
 }
 
+// Takes the first `tokens` tokens of a buffer whose planes are filled, in
+// one walk, through put. Out of line: inlined into scanLineFeedText, the
+// walk shares the registers of the loop around it and runs about 2 % more
+// instructions.
+[[gnu::noinline]] void walkChunk(const scanBuffer& buffer, std::size_t tokens,
+                                 flatSink::tokenWriter put) {
+  bitCursor startAt{buffer.starts};
+  walkTokens<flatSink>(buffer.bytes, startAt, buffer.ends, tokens, 0, put);
+}
+
 // scanText for LINE_FEED_ENDS. The text is copied into the buffer as far
 // as it holds whole lines, each line feed turned into the NUL that ends its
 // line, so that lines are found where the bytes are copied: once the
@@ -369,9 +379,7 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
     const std::size_t lines =
         lineStarts.size() - 1 - firstLine + (tail ? 1 : 0);
     if (linear) {
-      auto put = sink.chunkWriter(tokens, lines);
-      bitCursor startAt{buffer.starts};
-      walkTokens<flatSink>(bytes, startAt, buffer.ends, tokens, 0, put);
+      walkChunk(buffer, tokens, sink.chunkWriter(tokens, lines));
     } else {
       const textLines chunk{text, size, lineStarts.data() + firstLine,
                             lineStarts.size() - firstLine};
