@@ -234,8 +234,9 @@ std::size_t copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
 
 // For scanLineFeedText: after a buffer's planes are filled, appends the
 // start of the line after each of its `feeds` line feeds and that line's
-// first token (`before` holds each block's start bits before it, the
-// buffer's first line starts at `pos`, its first token is `firstToken`).
+// first token (the buffer holds `window` bytes of the text from `pos`, and
+// the text's end when `tail`; `before` holds each block's start bits before
+// it; the buffer's first token is `firstToken`).
 // Returns whether the buffer's tokens can be taken in one walk: no byte of
 // its lines odd, and no line feed with a carriage return before it.
 bool findLineStarts(
