@@ -171,30 +171,148 @@ struct flatSink {
   std::uint8_t* categories = nullptr;
 };
 
+// The set bits of a plane of `count` words, one after the other: as the
+// token cursor of scanner.h, it steps to the next word without a branch
+// once a word's last bit is taken, but reads no word past the plane's
+// last. It is asked for no more bits than the plane holds (after the last
+// one it holds the last word again, which is never read).
+struct oddCursor {
+  oddCursor(const word* words, std::size_t count)
+      : plane(words), last(count - 1), bits(words[0]) {}
+
+  std::size_t next() {
+    while (bits == 0) bits = plane[++index];
+    const auto at = static_cast<std::size_t>(std::countr_zero(bits));
+    const std::size_t position = index * 64 + at;
+    bits &= bits - 1;
+    // By masks: a conditional expression here became a jump, missed at
+    // nearly every word's end.
+    const std::size_t ahead = index + std::size_t{index < last};
+    const word done = word{0} - word{bits == 0};
+    bits |= plane[ahead] & done;
+    index += (ahead - index) & static_cast<std::size_t>(done);
+    return position;
+  }
+
+  const word* plane;
+  std::size_t last;
+  std::size_t index = 0;
+  word bits;
+};
+
 // Copies n bytes of a text into the buffer with each line feed made the
 // NUL that ends its line, a word at a time without a branch; the byte
-// after them is left as it was.
-void copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
+// after them is left as it was. Returns the number of line feeds, added up
+// a lane each (a lane holds up to 255, so for up to 255 words at a time).
+std::size_t copyTurningLineFeeds(const char* from, std::size_t n, char* to) {
   constexpr word kLineFeeds = '\n' * kLanes;
+  constexpr word kEvenLanes = 0x00FF00FF00FF00FFU;
+  constexpr std::size_t kSpanBytes = 255 * sizeof(word);
+  std::size_t feeds = 0;
   std::size_t at = 0;
-  for (; at + 8 <= n; at += 8) {
-    word w;
-    std::memcpy(&w, from + at, sizeof w);
-    w &= ~(zeroLanes(w ^ kLineFeeds) * 0xFF);
-    std::memcpy(to + at, &w, sizeof w);
+  while (n - at >= sizeof(word)) {
+    const std::size_t stop =
+        at + std::min(kSpanBytes, (n - at) & ~(sizeof(word) - 1));
+    word feedLanes = 0;
+    for (; at < stop; at += sizeof(word)) {
+      word w;
+      std::memcpy(&w, from + at, sizeof w);
+      const word isFeed = zeroLanes(w ^ kLineFeeds);
+      feedLanes += isFeed;
+      w &= ~(isFeed * 0xFF);
+      std::memcpy(to + at, &w, sizeof w);
+    }
+    // The eight lanes' counts as four of 16 bits, then added up.
+    const word pairs =
+        (feedLanes & kEvenLanes) + ((feedLanes >> 8) & kEvenLanes);
+    feeds += static_cast<std::size_t>((pairs * 0x0001000100010001U) >> 48);
   }
-  for (; at < n; ++at) to[at] = from[at] == '\n' ? '\0' : from[at];
+  for (; at < n; ++at) {
+    const bool isFeed = from[at] == '\n';
+    feeds += isFeed;
+    to[at] = isFeed ? '\0' : from[at];
+  }
+  return feeds;
+}
+
+// For scanLineFeedText: after a buffer's planes are filled, appends the
+// start of the line after each of its `feeds` line feeds and that line's
+// first token (the buffer holds `window` bytes of the text from `pos`, and
+// the text's end when `tail`; `before` holds each block's start bits before
+// it; the buffer's first token is `firstToken`).
+// Returns whether the buffer's tokens can be taken in one walk: no byte of
+// its lines odd, and no line feed with a carriage return before it.
+bool findLineStarts(
+    const char* text, std::size_t pos, std::size_t window, bool tail,
+    std::size_t feeds, const scanBuffer& buffer, std::size_t blocks,
+    const std::uint32_t* before, std::size_t firstToken,
+    flatTokenTable& table) {
+  std::vector<std::uint32_t>& lineStarts = table.lineStarts;
+  std::vector<std::uint32_t>& firstTokens = table.lineFirstTokens;
+  const std::size_t firstLine = lineStarts.size() - 1;
+  // A line after each line feed, written through pointers.
+  firstTokens[firstLine] = static_cast<std::uint32_t>(firstToken);
+  lineStarts.resize(firstLine + 1 + feeds);
+  firstTokens.resize(firstLine + 1 + feeds);
+  std::uint32_t* startOut = lineStarts.data() + firstLine + 1;
+  std::uint32_t* firstOut = firstTokens.data() + firstLine + 1;
+  // The odd bits up to the last line feed: each a line feed, or a byte
+  // that sends the buffer's lines one by one (a NUL of the text, a byte
+  // that joins a quote); so is one in the text's last line, after it.
+  bool linear = true;
+  bool crBeforeFeed = false;
+  oddCursor oddAt{buffer.odd, blocks};
+  for (std::size_t left = feeds; left > 0;) {
+    const std::size_t at = oddAt.next();
+    if (text[pos + at] != '\n') [[unlikely]] {
+      linear = false;
+      continue;
+    }
+    --left;
+    // The byte before the line feed, or the line feed itself when it is
+    // the text's first byte.
+    const std::size_t prior = pos + at - std::size_t{pos + at != 0};
+    crBeforeFeed |= text[prior] == '\r';
+    // The line's first token: the start bits before its first byte. A
+    // line that starts just after the buffer's last block starts at bit 0
+    // of the word after it, which is masked off whole (a word of the
+    // buffer's room all the same: the ends plane follows the start plane).
+    const std::size_t next = at + 1;
+    const std::size_t first =
+        before[next / 64] + countBits(buffer.starts[next / 64] &
+                                      ((word{1} << (next % 64)) - 1));
+    *startOut++ = static_cast<std::uint32_t>(pos + next);
+    *firstOut++ = static_cast<std::uint32_t>(firstToken + first);
+  }
+  if (tail) {
+    bool oddInLast = false;
+    tokensIn(buffer.starts, buffer.odd, lineStarts.back() - pos, window,
+             oddInLast);
+    linear = linear && !oddInLast;
+  }
+  return linear && !crBeforeFeed;
+}
+
+// Takes the first `tokens` tokens of a buffer whose planes are filled, in
+// one walk, through put. Out of line: inlined into scanLineFeedText, the
+// walk shares the registers of the loop around it and runs about 2 % more
+// instructions.
+[[gnu::noinline]] void walkChunk(const scanBuffer& buffer, std::size_t tokens,
+                                 flatSink::tokenWriter put) {
+  tokenCursor tokensAt{buffer.starts, buffer.ends};
+  walkTokens<flatSink>(buffer.bytes, tokensAt, tokens, 0, put);
 }
 
 // scanText for LINE_FEED_ENDS. The text is copied into the buffer as far
 // as it holds whole lines, each line feed turned into the NUL that ends its
 // line, so that lines are found where the bytes are copied: once the
 // planes are filled, every NUL of the buffer is an odd bit, and the odd
-// bits at line feeds give the lines' starts, with their first tokens the
-// start bits before them. When no other byte is odd and no line feed has a
-// carriage return before it, the buffer's tokens are taken in one walk;
-// otherwise its lines, now known, go through scanLines one by one. A line
-// longer than the buffer takes the slow path alone.
+// bits at line feeds (as many as the copy counted) give the lines' starts,
+// with their first tokens the start bits before them. When no other byte
+// is odd and no line feed has a carriage return before it, the buffer's
+// tokens are taken in one walk; otherwise its lines, now known, go through
+// scanLines one by one. A line longer than the buffer takes the slow path
+// alone.
 void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
                       flatSink& sink, flatTokenTable& table) {
   char* const bytes = buffer.bytes;
@@ -207,7 +325,9 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
   bool estimated = false;
   for (;;) {
     const std::size_t window = std::min(buffer.capacity - 1, size - pos);
-    copyTurningLineFeeds(text + pos, window, bytes);
+    // The window's line feeds are those of the buffer's lines: none stands
+    // after the last line feed, where the buffer ends.
+    const std::size_t feeds = copyTurningLineFeeds(text + pos, window, bytes);
     std::size_t used = window;
     const bool tail = pos + window == size;
     if (tail) {
@@ -236,56 +356,34 @@ void scanLineFeedText(const char* text, std::size_t size, scanBuffer& buffer,
     std::memset(bytes + used, 0, blocks * kBlockBytes + kPadding - used);
     findTokens(buffer, blocks);
 
+    // For each block, the start bits of the blocks before it, and after the
+    // last block all of them.
     std::size_t tokens = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
       before[b] = static_cast<std::uint32_t>(tokens);
       tokens += countBits(buffer.starts[b]);
     }
-    // The NULs that pad the last block are no line's.
-    if (used % 64 != 0) {
-      buffer.odd[blocks - 1] &= (word{1} << (used % 64)) - 1;
-    }
+    before[blocks] = static_cast<std::uint32_t>(tokens);
     const std::size_t firstLine = lineStarts.size() - 1;
-    const std::size_t firstToken = sink.used;
-    firstTokens[firstLine] = static_cast<std::uint32_t>(firstToken);
-    bool linear = true;
-    for (std::size_t b = 0; b < blocks; ++b) {
-      for (word odd = buffer.odd[b]; odd != 0; odd &= odd - 1) {
-        const std::size_t at =
-            b * 64 + static_cast<std::size_t>(std::countr_zero(odd));
-        if (tail && at == window) continue;  // the end of the last line
-        if (text[pos + at] != '\n') {
-          linear = false;  // a NUL, or a joining byte before a quote
-          continue;
-        }
-        linear = linear && (at == 0 || text[pos + at - 1] != '\r');
-        const std::size_t next = at + 1;
-        const std::size_t first =
-            next == used ? tokens
-                         : before[next / 64] +
-                               countBits(buffer.starts[next / 64] &
-                                         ((word{1} << (next % 64)) - 1));
-        lineStarts.push_back(static_cast<std::uint32_t>(pos + next));
-        firstTokens.push_back(static_cast<std::uint32_t>(firstToken + first));
-      }
-    }
-    // The lines of this buffer: up to its last line feed, and the text's
-    // last line with the buffer that holds it.
-    const std::size_t lines = lineStarts.size() - 1 - firstLine + (tail ? 1 : 0);
-    if (!estimated && !tail) {
+    if (!estimated && pos != 0) {
       // The lines a byte so far, with a little to spare, give the room of
       // the whole text's: one move of the arrays at most.
       estimated = true;
       const std::uint64_t estimate =
-          std::uint64_t{lineStarts.size()} * size / (pos + used);
+          std::uint64_t{lineStarts.size()} * size / pos;
       const auto room = static_cast<std::size_t>(estimate + estimate / 16 + 16);
       lineStarts.reserve(room);
       firstTokens.reserve(room);
     }
+    const bool linear =
+        findLineStarts(text, pos, window, tail, feeds, buffer, blocks,
+                       before.data(), sink.used, table);
+    // The lines of this buffer: up to its last line feed, and the text's
+    // last line with the buffer that holds it.
+    const std::size_t lines =
+        lineStarts.size() - 1 - firstLine + (tail ? 1 : 0);
     if (linear) {
-      auto put = sink.chunkWriter(tokens, lines);
-      tokenCursor tokensAt{buffer.starts, buffer.ends};
-      walkTokens<flatSink>(bytes, tokensAt, tokens, 0, put);
+      walkChunk(buffer, tokens, sink.chunkWriter(tokens, lines));
     } else {
       const textLines chunk{text, size, lineStarts.data() + firstLine,
                             lineStarts.size() - firstLine};

@@ -164,6 +164,62 @@ TEST(FlatTable, LineEndsAcrossTheBufferSeam) {
   }
 }
 
+// With line-feed ends the scan counts the line feeds as it copies the text
+// into its buffer, eight bytes at a time in runs of 2040, the bytes after
+// the last whole eight one by one; it looks for carriage returns there too,
+// and for bytes that send lines one by one on the text's last line, after
+// its last line feed. A line feed at each place around those seams, a
+// carriage return alone or before a line feed at the text's first bytes,
+// and each odd byte on a last line after many others.
+TEST(FlatTable, LineFeedsAcrossTheCopysSeams) {
+  flatTokenTable reused;
+  const auto check = [&reused](const std::string& text) {
+    ASSERT_EQ(flatCheck::scanAndCheck(text, LINE_FEED_ENDS, reused), "")
+        << unit::escaped(text.size() > 60 ? text.substr(text.size() - 60)
+                                          : text)
+        << " (" << text.size() << " bytes)";
+  };
+  std::string lines;
+  while (lines.size() < 6200) lines += "x = y1 + \"s t\" ;\n";
+  for (const std::size_t run :
+       {std::size_t{2040}, std::size_t{4080}, std::size_t{6120}}) {
+    for (std::size_t at = run - 9; at <= run + 9; ++at) {
+      std::string text = lines.substr(0, at);
+      text.back() = '\n';
+      check(text);
+      check(text + "q");
+      check(text + "\n");
+      text.back() = '\r';
+      check(text + "\nz\r");
+    }
+  }
+  // A line feed in the same lane of every word: as many in a lane as a
+  // run has words.
+  std::string eights;
+  for (std::size_t k = 0; k < 600; ++k) {
+    eights += k % 2 == 0 ? "x = y12\n" : "\"s t\"; \n";
+  }
+  check(eights);
+  check(std::string(4100, '\n'));
+  for (std::size_t size = 0; size <= 17; ++size) {
+    check(std::string(size, '\n'));
+    check(std::string(size, 'a') + "\n" + std::string(size % 9, 'b'));
+  }
+  for (const std::string& start :
+       {std::string("\nx"), std::string("\r\nx"), std::string("\rx\ny"),
+        std::string("x\ry\n\"a\rb\"\nz")}) {
+    check(start);
+    check(start + lines);
+    check(lines + start);
+  }
+  for (const std::string& last :
+       {std::string("a\0b", 3), std::string("_\"q\""), std::string("k\r"),
+        std::string("\"open"), std::string("\0", 1), std::string("x\r\r")}) {
+    check(lines + last);
+    check(lines.substr(0, 2045) + last);
+  }
+}
+
 // A table scanned again with texts no larger than one it held keeps its
 // arrays and its working room where they are, and gives what a fresh table
 // gives.
