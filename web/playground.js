@@ -14,7 +14,8 @@
 // data-analysed-in the milliseconds from the edit to then and
 // data-worked-for those spent in the analysis and the page's changes
 // (data-phases: in the analysis, the caret's line, the report, the
-// in-place view and the token view); once the address holds the program
+// in-place view, the token view, the rest of the page and the browser's
+// layout of it all); once the address holds the program
 // shown, data-linked is that generation. The browser test reads them.
 'use strict';
 
@@ -1552,17 +1553,19 @@
       `${tokenCount} ${tokenCount === 1 ? 'token' : 'tokens'}, ` +
       `${noticeCount} unrecognised`;
     if (statusLine.textContent !== status) statusLine.textContent = status;
-    showSize();
-    showCounts();
-    if (large) showLater(tokensLater);
-    else {
-      cancelLater();
-      showProblems();
-    }
-    showPlainReport();
+    phase(() => {
+      showSize();
+      showCounts();
+      if (large) showLater(tokensLater);
+      else {
+        cancelLater();
+        showProblems();
+      }
+      showPlainReport();
+    });
     // Counted as shown once the browser has laid the page out: it is then
     // about to paint it.
-    void document.body.offsetHeight;
+    phase(() => void document.body.offsetHeight);
     const now = performance.now();
     document.body.dataset.phases = phases.join(' ');
     document.body.dataset.shownAt = now.toFixed(1);

@@ -107,10 +107,14 @@ async function load({ page }, text) {
   }, text);
   await page.waitForFunction((g) => Number(document.body.dataset.generation) > g && window.lexerPage.settled(), { timeout: 300000 }, g);
 }
-// Waits until the tab has nothing left to do: two frames after it settled,
-// so that the work an edit leaves behind is not counted in the next tab's.
+// Waits until the tab has nothing left to do: two frames after it settled
+// and, for the page, put the program in the address (which it does once
+// the typing pauses), so that the work an edit leaves behind is not
+// counted in the other tab's sample.
 async function quiet({ page }) {
-  await page.waitForFunction(() => window.lexerPage.settled(), { timeout: 300000 });
+  await page.waitForFunction(() => window.lexerPage.settled() &&
+    (document.body.dataset.linked === undefined || document.body.dataset.linked === document.body.dataset.generation),
+  { timeout: 300000 });
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
 }
 // The same edits in both tabs in turn: prepare(tab) before the first,
@@ -124,6 +128,7 @@ async function paired(prepare, sample) {
       await t.page.bringToFront();
       await quiet(t);
       times[name].push(await sample(t, k));
+      await quiet(t);
     }
   }
   return times;
