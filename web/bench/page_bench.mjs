@@ -153,11 +153,12 @@ function keystrokes(text) {
   });
 }
 // Pastes through the clipboard into an empty text area, each in a freshly
-// opened tab.
+// opened tab (the page opened with an empty program in its address, not
+// its example).
 function pastes(text) {
   return paired(async () => {}, async (t) => {
     const { page } = t;
-    await open(t);
+    await open(t, '#');
     await page.evaluate((text) => {
       const holder = document.createElement('textarea');
       document.body.append(holder);
