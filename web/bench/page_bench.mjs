@@ -232,7 +232,10 @@ const cases = [
 const rows = cases.map(() => []);
 // --only: the cases whose names match this expression, the others left out.
 const only = new RegExp(options.only ?? '');
+// The machine's load average (one minute) as each run starts, and at the end.
+const loadAverages = [];
 for (let run = 1; run <= runs; ++run) {
+  loadAverages.push(os.loadavg()[0].toFixed(1));
   for (const [c, [name, target, measure]] of cases.entries()) {
     if (!only.test(name)) continue;
     const { page, bare } = await measure();
@@ -248,7 +251,9 @@ for (let run = 1; run <= runs; ++run) {
 await browser.close();
 fs.rmSync(dir, { recursive: true, force: true });
 fs.rmSync(userDataDir, { recursive: true, force: true });
-console.log(`Medians of ${samples} samples a run (their range in brackets), in ms; the run's figure is taken between its two medians.`);
+loadAverages.push(os.loadavg()[0].toFixed(1));
+console.log(`Medians of ${samples} samples a run (their range in brackets), in ms; the run's figure is taken between its two medians. ` +
+  `Load average ${loadAverages.slice(0, -1).join(', ')} as the runs started, ${loadAverages[loadAverages.length - 1]} at the end, on ${os.cpus().length} cores.`);
 console.log('');
 console.log('| case | run | page | bare text area | run\'s figure | target | held |');
 console.log('| --- | --- | --- | --- | --- | --- | --- |');
