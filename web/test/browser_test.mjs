@@ -1128,7 +1128,8 @@ async function settled(page) {
 // and after a keystroke, each view holds the lines in sight and ten either
 // side, each the text of its line, and the lines built around stay as
 // they are, exact, when scrolled into sight (they are what a view built
-// afresh there holds).
+// afresh there holds); after a paste over the whole program, where nothing
+// but the page's idle work builds them again, too.
 {
   const name = 'lines around those in sight';
   const program = programOf(3000);
@@ -1198,7 +1199,19 @@ async function settled(page) {
   }, got.from);
   check(kept.count === 10 && kept.still, name, `the ${kept.count} lines built above those in sight were not kept when scrolled into sight`);
   check(kept.same, name, 'the lines built above those in sight differ from the same lines built afresh');
-  results.push(`${name}: ${got.source.length} in-place lines built around ${got.to - got.from} in sight, after a paste and a keystroke`);
+  // Pasted over the whole program, the text area staying where it is: the
+  // lines around those in sight are all made again, by the page once idle.
+  const other = lines.map((line, j) => (j < lines.length - 2 ? line.replace(/total/g, 'tot') : line)).join('\n');
+  await page.evaluate(() => {
+    const area = document.getElementById('program');
+    area.focus();
+    area.select();
+  });
+  await paste(page, other);
+  lines.splice(0, lines.length, ...other.split('\n'));
+  view = await shownAfter(page, view, { full: false });
+  await around('after a paste over the whole program');
+  results.push(`${name}: ${got.source.length} in-place lines built around ${got.to - got.from} in sight, after pastes and a keystroke`);
 }
 
 // The page benchmark: every run printed, nothing asserted. A paste into
