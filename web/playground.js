@@ -14,7 +14,8 @@
 // data-analysed-in the milliseconds from the edit to then and
 // data-worked-for those spent in the analysis and the page's changes
 // (data-phases: in the analysis, the caret's line, the report, the
-// in-place view and the token view); once the address holds the program
+// in-place view, the token view, the rest of the page and the browser's
+// layout of it all); once the address holds the program
 // shown, data-linked is that generation. The browser test reads them.
 'use strict';
 
@@ -678,11 +679,13 @@
   }
   // A view's rows i from first to last, each an element: a row whose key
   // is the one it was built with stays as it is, the others are built
-  // anew. Rows are placed by their style, so their order in the view does
-  // not matter.
-  function showRows(rows, container, first, last, keyOf, htmlOf) {
+  // anew. Rows from keepFirst to keepLast that are built already and
+  // whose key is the same stay too (the lines around those in sight, when
+  // an edit builds the lines in sight alone). Rows are placed by their
+  // style, so their order in the view does not matter.
+  function showRows(rows, container, [first, last, keepFirst = first, keepLast = last], keyOf, htmlOf) {
     for (const [i, row] of rows) {
-      if (i < first || i >= last || row.key !== keyOf(i)) {
+      if (i < keepFirst || i >= keepLast || row.key !== keyOf(i)) {
         row.element.remove();
         rows.delete(i);
       }
@@ -749,15 +752,23 @@
 
   // The lines in sight of a view scrolled to top, clientHeight high, of
   // count lines of height each: the first and the one after the last to
-  // build. Where a line in sight is long (isLong), each line around them
-  // costs a window of its own: only LONG_MARGIN lines are built around.
+  // build, and the first and the one after the last to keep where they are
+  // built already. Where a line in sight is long (isLong), each line around
+  // them costs a window of its own: only LONG_MARGIN lines are built
+  // around. The frame that shows an edit builds the lines in sight alone
+  // (sightOnly) and keeps those around them: the lines around, there for
+  // scrolling, are built once the page is idle (marginsLater), or at once
+  // when the view is scrolled first.
+  let sightOnly = false;
   function linesInSight(top, height, lineHeight, count, isLong = () => false) {
     if (count <= BUILT_WHOLE && (doc === null || doc.tokenCount <= 20000)) return [0, count];
     const from = Math.max(0, Math.floor(top / lineHeight));
     const to = Math.min(count, Math.ceil((top + height) / lineHeight));
     let margin = MARGIN;
     for (let i = from; i < to && margin === MARGIN; ++i) if (isLong(i)) margin = LONG_MARGIN;
-    return [Math.max(0, from - margin), Math.min(count, to + margin)];
+    const first = Math.max(0, from - margin);
+    const last = Math.min(count, to + margin);
+    return sightOnly ? [from, to, first, last] : [first, last];
   }
 
   // The width of a character of the program's font, in pixels, and of the
@@ -864,14 +875,15 @@
     if (doc === null) return;
     sourceLayer.style.transform = `translate(${-sight.left}px, ${-sight.top}px)`;
     numberLayer.style.transform = `translateY(${-sight.top}px)`;
-    const [first, last] = linesInSight(sight.top, sight.height, LINE_HEIGHT, doc.lines.length,
+    const range = linesInSight(sight.top, sight.height, LINE_HEIGHT, doc.lines.length,
       (j) => doc.lines[j].length > LONG_LINE);
+    const [first, last] = range;
     // The line numbers of the same lines, as wide as six digits or the
     // last one's: a column that widened as lines were added would narrow
     // the text area, which then lays all its lines out again.
     const width = `${Math.max(NUMBER_DIGITS, String(doc.lines.length).length)}ch`;
     if (numberColumn.style.width !== width) numberColumn.style.width = width;
-    showRows(numberRows, numberLayer, first, last, (j) => j,
+    showRows(numberRows, numberLayer, range, (j) => j,
       (j) => `<div class="line-number" data-number="${j + 1}" style="top:${j * LINE_HEIGHT}px"></div>`);
     const windows = new Map();
     for (let j = first; j < last; ++j) {
@@ -881,7 +893,7 @@
     if (!rebuild && sourceBuilt === key) return;
     sourceBuilt = key;
     const windowOf = (j) => windows.get(j) ?? [0, doc.lines[j].length];
-    showRows(sourceRows, sourceLayer, first, last,
+    showRows(sourceRows, sourceLayer, range,
       (j) => `${doc.records[j].id} ${windowOf(j)} ${doc.programLineOf[j]} ${caret.line === j ? caret.token : -1}`,
       (j) => sourceLineHtml(j, ...windowOf(j)));
   }
@@ -966,15 +978,16 @@
   }
   function showTokens(rebuild, sight = sightOf(tokenArea)) {
     const count = doc === null ? 0 : doc.kept.length;
-    const [first, last] = linesInSight(sight.top, sight.height, ROW_HEIGHT, count,
+    const range = linesInSight(sight.top, sight.height, ROW_HEIGHT, count,
       (k) => doc.records[doc.kept[k]].count > LONG_ROW);
+    const [first, last] = range;
     const windowKey = (k) => (doc.records[doc.kept[k]].count > LONG_ROW ? Math.floor(sight.left / 400) : 0);
     let key = `${first} ${last}`;
     for (let k = first; k < last; ++k) key += ` ${windowKey(k)}`;
     if (!rebuild && tokensBuilt === key) return;
     tokensBuilt = key;
     tokenSizer.style.height = `${count * ROW_HEIGHT}px`;
-    showRows(tokenRows, tokenSizer, first, last, (k) => `${doc.records[doc.kept[k]].id} ${windowKey(k)}`,
+    showRows(tokenRows, tokenSizer, range, (k) => `${doc.records[doc.kept[k]].id} ${windowKey(k)}`,
       (k) => tokenRowHtml(k, sight));
   }
 
@@ -989,7 +1002,8 @@
       ++reportVersion;
       reportSizer.style.height = `${count * REPORT_LINE_HEIGHT}px`;
     }
-    const [first, last] = linesInSight(sight.top, sight.height, REPORT_LINE_HEIGHT, count);
+    const range = linesInSight(sight.top, sight.height, REPORT_LINE_HEIGHT, count);
+    const [first, last] = range;
     const lines = new Map();
     const lineOf = (i) => {
       if (!lines.has(i)) lines.set(i, reportLine(i));
@@ -1006,7 +1020,7 @@
     const key = `${first} ${last} ${[...windows.values()].map((w) => w.from).join(' ')}`;
     if (!rebuild && reportBuilt === key) return;
     reportBuilt = key;
-    showRows(reportRows, reportSizer, first, last, (i) => `${windows.get(i)?.from ?? 0} ${lineOf(i)}`,
+    showRows(reportRows, reportSizer, range, (i) => `${windows.get(i)?.from ?? 0} ${lineOf(i)}`,
       (i) => reportLineHtml(i, lineOf(i), windows.get(i)));
   }
   // The characters from to to of a long report line that are in sight of
@@ -1326,8 +1340,8 @@
   window.lexerPage = {
     report: () => reportArea.fullText,
     tokenTable: () => tokenTable(),
-    settled: () => doc !== null && !analysisFailed && drawing === null && later === null && doc.text === programArea.value &&
-      pendingSince === null,
+    settled: () => doc !== null && !analysisFailed && drawing === null && later === null && marginsLater === null &&
+      doc.text === programArea.value && pendingSince === null,
     failNextScan: (how) => { failNext = how; },
   };
   document.getElementById('copy-report').addEventListener('click', (event) => copyText(reportArea.fullText, event.currentTarget));
@@ -1541,9 +1555,15 @@
     const large = doc.text.length > DEFERRED_FROM;
     const tokensLater = large && tokenArea.getBoundingClientRect().top >= innerHeight;
     phase(showCaret);
-    phase(() => showReport(true, sights[1]));
-    phase(() => showSource(true, sights[0]));
-    phase(() => (tokensLater ? null : showTokens(true, sights[2])));
+    sightOnly = true;
+    try {
+      phase(() => showReport(true, sights[1]));
+      phase(() => showSource(true, sights[0]));
+      phase(() => (tokensLater ? null : showTokens(true, sights[2])));
+    } finally {
+      sightOnly = false;
+    }
+    buildMarginsLater();
     ignoredNote.hidden = !doc.ignoresRest;
     const lines = doc.kept.length;
     const { tokenCount, noticeCount } = doc;
@@ -1552,17 +1572,19 @@
       `${tokenCount} ${tokenCount === 1 ? 'token' : 'tokens'}, ` +
       `${noticeCount} unrecognised`;
     if (statusLine.textContent !== status) statusLine.textContent = status;
-    showSize();
-    showCounts();
-    if (large) showLater(tokensLater);
-    else {
-      cancelLater();
-      showProblems();
-    }
-    showPlainReport();
+    phase(() => {
+      showSize();
+      showCounts();
+      if (large) showLater(tokensLater);
+      else {
+        cancelLater();
+        showProblems();
+      }
+      showPlainReport();
+    });
     // Counted as shown once the browser has laid the page out: it is then
     // about to paint it.
-    void document.body.offsetHeight;
+    phase(() => void document.body.offsetHeight);
     const now = performance.now();
     document.body.dataset.phases = phases.join(' ');
     document.body.dataset.shownAt = now.toFixed(1);
@@ -1603,6 +1625,20 @@
       showProblems();
     }, { timeout: 200 });
     later = work;
+  }
+  // The lines around those in sight, which the frame that showed an edit
+  // left out: built when the page is idle, in the views as they are
+  // scrolled then (the token view when it is not left to later itself).
+  let marginsLater = null;
+  function buildMarginsLater() {
+    if (marginsLater !== null) cancelIdleCallback(marginsLater);
+    marginsLater = requestIdleCallback(() => {
+      marginsLater = null;
+      if (doc === null || drawing !== null) return;
+      showReport(false);
+      showSource(false);
+      if (later === null || !later.tokens) showTokens(false);
+    }, { timeout: 100 });
   }
   function cancelLater() {
     if (later === null) return;

@@ -1123,6 +1123,97 @@ async function settled(page) {
   results.push(`${name}: of a line of ${line.length} characters and 5,000 tokens, ${built.atStart} characters and ${built.tokenCount} tokens are built`);
 }
 
+// The frame that shows an edit builds the lines in sight alone; the lines
+// around them are built once the page is idle. Once settled after a paste
+// and after a keystroke, each view holds the lines in sight and ten either
+// side, each the text of its line, and the lines built around stay as
+// they are, exact, when scrolled into sight (they are what a view built
+// afresh there holds); after a paste over the whole program, where nothing
+// but the page's idle work builds them again, too.
+{
+  const name = 'lines around those in sight';
+  const program = programOf(3000);
+  const lines = program.split('\n');
+  await page.goto('about:blank');
+  await page.goto(pageUrl + '#');
+  let view = await shown(page);
+  await paste(page, program);
+  view = await shownAfter(page, view, { full: false });
+  const around = async (when) => {
+    await settled(page);
+    const got = await page.evaluate(() => {
+      const area = document.getElementById('program');
+      const report = document.getElementById('report');
+      const from = Math.floor(area.scrollTop / 20);
+      const to = Math.ceil((area.scrollTop + area.clientHeight) / 20);
+      const reportFrom = Math.floor(report.scrollTop / 17);
+      const reportTo = Math.ceil((report.scrollTop + report.clientHeight) / 17);
+      const numbers = (selector, attribute) => [...document.querySelectorAll(selector)]
+        .map((element) => Number(element.getAttribute(attribute))).sort((a, b) => a - b);
+      return {
+        from, to, reportFrom, reportTo, reportCount: Math.round(parseFloat(report.firstElementChild.style.height) / 17),
+        source: numbers('#source-view .src-line', 'data-line'),
+        numbers: numbers('#line-numbers .line-number', 'data-number'),
+        report: numbers('#report .report-line', 'data-line'),
+        texts: [...document.querySelectorAll('#source-view .src-line')].map((row) => [Number(row.dataset.line), row.textContent]),
+      };
+    });
+    const count = lines.length;
+    const expected = [];
+    for (let j = Math.max(0, got.from - 10); j < Math.min(count, got.to + 10); ++j) expected.push(j);
+    check(JSON.stringify(got.source) === JSON.stringify(expected), name,
+      `${when}: the in-place lines built are ${got.source[0]}…${got.source[got.source.length - 1]} (${got.source.length}) for those in sight ${got.from}…${got.to - 1}`);
+    check(JSON.stringify(got.numbers) === JSON.stringify(expected.map((j) => j + 1)), name,
+      `${when}: the line numbers built are ${got.numbers[0]}…${got.numbers[got.numbers.length - 1]} (${got.numbers.length})`);
+    check(got.report[0] === Math.max(0, got.reportFrom - 10) &&
+      got.report.length === Math.min(got.reportCount, got.reportTo + 10) - got.report[0], name,
+      `${when}: the report lines built are ${got.report[0]}…${got.report[got.report.length - 1]} for those in sight ${got.reportFrom}…${got.reportTo - 1}`);
+    const wrong = got.texts.filter(([j, text]) => text !== lines[j]).map(([j]) => j);
+    check(wrong.length === 0, name, `${when}: in-place lines ${JSON.stringify(wrong.slice(0, 5))} are not the text area's`);
+    return got;
+  };
+  await around('after a paste');
+  await page.keyboard.type('q');
+  lines[lines.length - 1] += 'q';
+  view = await shownAfter(page, view, { full: false });
+  const got = await around('after a keystroke');
+  // The lines built above those in sight, scrolled into sight, against the
+  // same lines built afresh (scrolled away and back).
+  const kept = await page.evaluate(async (from) => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const area = document.getElementById('program');
+    const rows = () => [...document.querySelectorAll('#source-view .src-line')]
+      .filter((row) => Number(row.dataset.line) >= from - 10 && Number(row.dataset.line) < from)
+      .sort((a, b) => a.dataset.line - b.dataset.line);
+    const before = rows();
+    area.scrollTop -= 200;
+    await frame();
+    const still = rows().every((row, n) => row === before[n]);
+    const html = rows().map((row) => row.outerHTML);
+    area.scrollTop = 0;
+    await frame();
+    area.scrollTop = (from - 10) * 20;
+    await frame();
+    const afresh = rows().map((row) => row.outerHTML);
+    return { still, count: before.length, same: JSON.stringify(html) === JSON.stringify(afresh) };
+  }, got.from);
+  check(kept.count === 10 && kept.still, name, `the ${kept.count} lines built above those in sight were not kept when scrolled into sight`);
+  check(kept.same, name, 'the lines built above those in sight differ from the same lines built afresh');
+  // Pasted over the whole program, the text area staying where it is: the
+  // lines around those in sight are all made again, by the page once idle.
+  const other = lines.map((line, j) => (j < lines.length - 2 ? line.replace(/total/g, 'tot') : line)).join('\n');
+  await page.evaluate(() => {
+    const area = document.getElementById('program');
+    area.focus();
+    area.select();
+  });
+  await paste(page, other);
+  lines.splice(0, lines.length, ...other.split('\n'));
+  view = await shownAfter(page, view, { full: false });
+  await around('after a paste over the whole program');
+  results.push(`${name}: ${got.source.length} in-place lines built around ${got.to - got.from} in sight, after pastes and a keystroke`);
+}
+
 // The page benchmark: every run printed, nothing asserted. A paste into
 // the focused text area (replacing its text, as a user's select-all and
 // paste does) until its colours and report are shown, and a keystroke
